@@ -1,0 +1,117 @@
+#include "digest/list_service_digest.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "digest/header_copy.h"
+#include "digest/split_driver.h"
+
+namespace {
+
+// A separator is two lines of 72 underscores, each ending in CR LF. Only the second line
+// must be exactly that; the first may be longer, and the separator then starts at its last
+// 72 underscores.
+constexpr std::size_t kUnderscoreRun = 72;
+constexpr std::size_t kSeparatorSize = 2 * (kUnderscoreRun + 2);
+constexpr std::string_view kSubjectName = "Subject";
+
+constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+bool IsUnderscoreRun(const char* at) {
+  static constexpr char kRun[kUnderscoreRun + 1] =
+      "________________________________________________________________________";
+  return std::memcmp(at, kRun, kUnderscoreRun) == 0;
+}
+
+// The first separator that starts at or after `from`. Every separator has an LF right
+// after its first run of underscores, so the search steps from LF to LF; each byte is read
+// a bounded number of times, whatever the text holds.
+const char* FindSeparator(const char* from, const char* end) {
+  if (end - from < static_cast<std::ptrdiff_t>(kSeparatorSize)) return nullptr;
+  const char* firstLineFeed = from + kUnderscoreRun + 1;
+  const char* lastLineFeed = end - (kSeparatorSize - kUnderscoreRun - 1);
+  for (const char* lineFeed = firstLineFeed; lineFeed <= lastLineFeed; ++lineFeed) {
+    lineFeed = static_cast<const char*>(
+        std::memchr(lineFeed, '\n', static_cast<std::size_t>(lastLineFeed - lineFeed + 1)));
+    if (lineFeed == nullptr) return nullptr;
+    const char* separator = lineFeed - kUnderscoreRun - 1;
+    if (lineFeed[-1] == '\r' && lineFeed[kUnderscoreRun + 1] == '\r' &&
+        lineFeed[kUnderscoreRun + 2] == '\n' && IsUnderscoreRun(lineFeed + 1) &&
+        IsUnderscoreRun(separator)) {
+      return separator;
+    }
+  }
+  return nullptr;
+}
+
+// Reads the run of digits at `read`, saturating far above any message number.
+std::int64_t ReadNumber(const char*& read, const char* end) {
+  constexpr std::int64_t kSaturated = INT64_MAX / 10 - 10;
+  std::int64_t number = 0;
+  for (; read < end && IsDigit(*read); ++read) {
+    if (number < kSaturated) number = number * 10 + (*read - '0');
+  }
+  return number;
+}
+
+// List-service continuation: a line that begins with exactly one space continues the value;
+// two or more spaces, or a tab, begin the next field.
+void CopyListServiceValue(const char*& read, MessageWriter& write) {
+  for (;;) {
+    const std::size_t lineEnd = CopyLine(read, write);
+    if (lineEnd == 0 || read[0] != ' ' || read[1] == ' ') return;
+    ++read;
+    write.Drop(lineEnd);
+  }
+}
+
+void CopyListServiceHeader(const char*& read, MessageWriter& write) {
+  // The first line after the number line is a field line whatever it begins with.
+  do {
+    const std::size_t nameStart = write.Length();
+    CopyFieldName(read, write);
+    if (write.WrittenSince(nameStart).starts_with(kSubjectName)) write.Put(SubjectPrefix);
+    CopyListServiceValue(read, write);
+  } while (!AtHeaderEnd(read));
+  CopyHeaderEnd(read, write);
+}
+
+}  // namespace
+
+const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
+                                   const char*& next) {
+  next = nullptr;
+  const char* last = textEnd;
+  const char* at = text;
+  while (const char* separator = FindSeparator(at, textEnd)) {
+    last = separator;
+    // Runs of separators and blank lines are passed in one go.
+    at = separator;
+    while (at < textEnd && (*at == '_' || IsWhiteSpace(*at))) ++at;
+    if (at == textEnd) return separator;
+    if (*at != 'M') continue;
+    while (at < textEnd && !IsDigit(*at)) ++at;
+    if (at == textEnd) return separator;
+    if (ReadNumber(at, textEnd) != static_cast<std::int64_t>(n) + 1) continue;
+    const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(textEnd - at));
+    if (lineFeed != nullptr) next = static_cast<const char*>(lineFeed) + 1;
+    return separator;
+  }
+  return last;
+}
+
+int SplitListServiceDigest(std::string_view body, MessageWriter& work, const char* folderPath) {
+  const char* const end = body.data() + body.size();
+  const char* read = nullptr;
+  FindListServiceMessage(body.data(), end, 0, read);
+  int number = 1;
+  for (; read != nullptr; ++number) {
+    work.Clear();
+    CopyListServiceHeader(read, work);
+    const char* bodyStart = read;
+    const char* bodyEnd = FindListServiceMessage(bodyStart, end, number, read);
+    work.Put({bodyStart, static_cast<std::size_t>(bodyEnd - bodyStart)});
+    AppendSplitMessage(work.Finish(), folderPath);
+  }
+  return number - 1;
+}
