@@ -1,0 +1,97 @@
+#include "plugin/plugin_module.h"
+
+#include <cstring>
+
+#include "plugin/plugin_texts.h"
+#include "plugin/split_command.h"
+#include "tessarune/build_settings.h"
+
+HINSTANCE ModuleHandle = nullptr;
+
+namespace {
+
+constexpr std::int32_t kPluginInfoLeading = 10;
+constexpr char kPluginName[] = "Tessarune";
+constexpr char kVersionText[] = "Ver." TESSARUNE_VERSION;
+
+constexpr bool IsReleaseDate(const char (&date)[11]) {
+  for (int i = 0; i < 10; ++i) {
+    const bool slash = i == 4 || i == 7;
+    if (slash ? date[i] != '/' : (date[i] < '0' || date[i] > '9')) return false;
+  }
+  return true;
+}
+static_assert(IsReleaseDate(TESSARUNE_RELEASE_DATE), "release date must be YYYY/MM/DD");
+
+// Writes `text` and its NUL into the start of `field`; the rest of the field is untouched.
+template <std::size_t FieldSize, std::size_t TextSize>
+void WriteField(char (&field)[FieldSize], const char (&text)[TextSize]) {
+  static_assert(TextSize <= FieldSize, "text does not fit its field");
+  std::memcpy(field, text, TextSize);
+}
+
+template <typename Entry>
+bool BindEntry(HMODULE program, std::string_view name, Entry& entry) {
+  // Through the generic function pointer type, the one conversion every compiler accepts
+  // between unrelated function types.
+  entry = reinterpret_cast<Entry>(
+      reinterpret_cast<void (*)()>(GetProcAddress(program, name.data())));
+  return entry != nullptr;
+}
+
+}  // namespace
+
+bool BindHostApi(HostApiTable& table) {
+  const HMODULE program = GetModuleHandleA(nullptr);
+  if (program == nullptr) return false;
+  std::size_t index = 0;
+#define TESSARUNE_BIND(name, ...) \
+  if (!BindEntry(program, kHostFunctionNames[index++], table.name)) return false;
+  TESSARUNE_HOST_FUNCTIONS(TESSARUNE_BIND, TESSARUNE_BIND)
+#undef TESSARUNE_BIND
+  return true;
+}
+
+void FillPluginInfo(PluginInfo* info) {
+  info->leading = kPluginInfoLeading;
+  WriteField(info->name, kPluginName);
+  WriteField(info->version, kVersionText);
+  WriteField(info->date, TESSARUNE_RELEASE_DATE);
+  WriteField(info->author, TESSARUNE_AUTHOR);
+  WriteField(info->mailAddress, TESSARUNE_MAIL_ADDRESS);
+  WriteField(info->homePage, TESSARUNE_HOME_PAGE);
+  WriteField(info->description, kPluginDescription);
+  WriteField(info->furtherText1, "");
+  WriteField(info->furtherText2, "");
+  WriteField(info->furtherText3, "");
+  WriteField(info->furtherText4, "");
+  WriteField(info->furtherText5, "");
+}
+
+int AddSplitMenuItem(int menuNumber, HMENU menu) {
+  if (menuNumber != kSplitMenuNumber) return 0;
+  const int commandId = HostApi.EDA_GetTempID(ModuleHandle, kSplitCommandId);
+  AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(commandId), kSplitMenuLabel);
+  return 1;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/) {
+  ModuleHandle = instance;
+  return BindHostApi(HostApi) ? TRUE : FALSE;
+}
+
+extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param, void* data) {
+  switch (event) {
+    case kPluginInfoEvent:
+      FillPluginInfo(static_cast<PluginInfo*>(data));
+      return 0;
+    case kMenuEvent:
+      return AddSplitMenuItem(param, static_cast<HMENU>(data));
+    default:
+      return 0;
+  }
+}
+
+extern "C" void HOST_CALL EDH_OnCmdProc(void* /*first*/, int command) {
+  if (command == kSplitCommandId) RunSplitCommand();
+}

@@ -1,0 +1,45 @@
+#include "stand_in_host/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+std::string FileError(std::string_view path) {
+  return std::string(path) + ": " + std::strerror(errno);
+}
+
+namespace {
+
+bool FlushToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0;
+#else
+  return fsync(fileno(file)) == 0;
+#endif
+}
+
+}  // namespace
+
+bool WriteDurably(std::FILE* file, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && FlushToDisk(file);
+}
+
+bool SyncDirectory(const std::string& directory) {
+#ifdef _WIN32
+  (void)directory;  // NTFS journals directory entries itself
+  return true;
+#else
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+#endif
+}

@@ -1,0 +1,15 @@
+// Small file helpers of the stand-in host, with errors that name the file and the reason.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// "PATH: reason" for the last failed call.
+std::string FileError(std::string_view path);
+
+// Writes all of `bytes` and flushes them to the disk. Returns false (errno set) on failure.
+bool WriteDurably(std::FILE* file, std::string_view bytes);
+
+// Flushes a directory's entries to the disk where the system allows it.
+bool SyncDirectory(const std::string& directory);

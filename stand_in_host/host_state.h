@@ -1,0 +1,47 @@
+// The stand-in host's state during one command: what is selected, where messages go, and
+// what tests have asked of it.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "win32_stand_in/win32_api.h"
+
+class MessageStore;
+
+// Set through TESSARUNE_TEST_* environment variables; see ReadTestControls().
+struct TestControls {
+  std::string callLog;        // TESSARUNE_TEST_LOG: file that receives one line per host call
+  bool busy = false;          // TESSARUNE_TEST_BUSY: the host is communicating
+  bool noMessagePath = false; // TESSARUNE_TEST_NO_PATH: the message path lookup fails
+  bool noMessageText = false; // TESSARUNE_TEST_NO_TEXT: the message text is not handed out
+  std::set<int> refusedStores;  // TESSARUNE_TEST_REFUSE: 1-based stores to refuse
+  std::vector<int> extraMenus;  // TESSARUNE_TEST_MENUS: further menu numbers to offer
+  std::vector<int> extraCommands;  // TESSARUNE_TEST_COMMANDS: commands sent before the item's
+  std::string infoDump;       // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
+};
+
+TestControls ReadTestControls();
+
+struct HostState {
+  std::vector<std::string> selection;  // texts of the selected messages
+  std::string folderPath;
+  MessageStore* store = nullptr;
+  bool verbose = false;
+  TestControls controls;
+
+  std::FILE* callLog = nullptr;
+  std::map<int, std::pair<HINSTANCE, int>> tempIds;  // identifier -> (module, command)
+  int storesTried = 0;
+  int storesFailed = 0;
+  bool threadsOpen = false;
+  char* handedOutText = nullptr;  // the text of the last EDA_GetMessage, until released
+};
+
+HostState& Host();
+
+// Writes one line to the call log, when tests asked for one.
+void LogCall(const char* format, ...);

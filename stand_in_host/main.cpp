@@ -1,0 +1,352 @@
+// tessarune: a stand-in for the mail client, to run the plug-in without it.
+//
+// It loads the plug-in module exactly as the mail client does (load, loader notification,
+// events 1000 and 1001, the menu command), exports the host functions the module binds,
+// and keeps the current folder on disk as a Maildir (or an mbox file).
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <cerrno>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "plugin/host_api.h"
+#include "stand_in_host/desktop.h"
+#include "stand_in_host/host_state.h"
+#include "stand_in_host/message_store.h"
+#include "stand_in_host/plugin_loader.h"
+#include "stand_in_host/shift_jis.h"
+
+namespace {
+
+enum ExitStatus {
+  kCountReported = 0,
+  kNoResult = 1,        // not a digest, a selection error, or no result at all
+  kUsageOrIoError = 2,  // bad arguments, unreadable input, a folder that cannot be written
+  kModuleUnusable = 3,  // the module cannot be loaded or refuses to load
+};
+
+constexpr char kDefaultFolder[] = "tessarune-maildir";
+
+constexpr char kUsage[] =
+    "Usage: tessarune split [--folder DIR | --mbox FILE] [-v] [--answer-boxes]\n"
+    "                       [--plugin MODULE] FILE...\n"
+    "       tessarune info [--plugin MODULE]\n"
+    "       tessarune --help\n"
+    "\n"
+    "A stand-in for the mail client: it loads the Tessarune plug-in as the mail client\n"
+    "does and runs its command \"split\" (the menu item).\n"
+    "\n"
+    "split   The FILEs are the messages selected in the mail client (\"-\" is standard\n"
+    "        input); the plug-in splits only when exactly one is selected. Each file is\n"
+    "        read as it is, up to its first NUL byte, with bare LF line ends made CR LF;\n"
+    "        it is never modified. The split messages go into the current folder:\n"
+    "  --folder DIR   a Maildir (DIR/cur, DIR/new, DIR/tmp, created when missing);\n"
+    "                 messages arrive in DIR/new. Default: ./tessarune-maildir\n"
+    "  --mbox FILE    append to an mbox file instead (mboxrd quoting)\n"
+    "  -v             print the path of each stored message, in order\n"
+    "info    Print the plug-in's information record and its menu item.\n"
+    "\n"
+    "  --plugin MODULE   the plug-in module to load (default: the one beside this program)\n"
+    "  --answer-boxes    print each message box and close it with OK (where boxes are\n"
+    "                    real windows; elsewhere boxes are always printed)\n"
+    "\n"
+    "Each message box the plug-in shows is one line on standard output:\n"
+    "  title (icon): text          e.g. result (information): 3 個のメッセージにばらしました\n"
+    "with \", no owner\" after the icon when the box has no owner window.\n"
+    "\n"
+    "Exit status: 0 the plug-in reported a count; 1 not a digest, a selection error or no\n"
+    "result; 2 bad arguments, unreadable input, or a message that could not be stored;\n"
+    "3 the plug-in module cannot be loaded or refuses to load.\n";
+
+struct Options {
+  std::string command;
+  std::string folder = kDefaultFolder;
+  bool folderGiven = false;
+  std::string mbox;
+  bool verbose = false;
+  bool answerBoxes = false;
+  std::string plugin = DefaultPluginPath();
+  std::vector<std::string> files;
+};
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tessarune: %s\nTry 'tessarune --help'.\n", message.c_str());
+  return kUsageOrIoError;
+}
+
+int Failure(int status, const std::string& message) {
+  std::fprintf(stderr, "tessarune: %s\n", message.c_str());
+  return status;
+}
+
+// Parses the arguments after the command; returns an error text, empty on success.
+std::string ParseOptions(int argc, char** argv, Options& options) {
+  bool onlyFiles = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string argument = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (onlyFiles || argument == "-" || argument.empty() || argument[0] != '-') {
+      if (options.command != "split") return "unexpected argument: " + argument;
+      options.files.push_back(argument);
+    } else if (argument == "--") {
+      onlyFiles = true;
+    } else if (argument == "--plugin") {
+      if (!value(options.plugin)) return "--plugin needs a module file";
+    } else if (argument == "--answer-boxes") {
+      options.answerBoxes = true;
+    } else if (options.command == "split" && argument == "--folder") {
+      if (!value(options.folder) || options.folder.empty()) return "--folder needs a directory";
+      options.folderGiven = true;
+    } else if (options.command == "split" && argument == "--mbox") {
+      if (!value(options.mbox) || options.mbox.empty()) return "--mbox needs a file";
+    } else if (options.command == "split" && argument == "-v") {
+      options.verbose = true;
+    } else {
+      return "unknown option: " + argument;
+    }
+  }
+  if (options.folderGiven && !options.mbox.empty()) return "--folder and --mbox exclude each other";
+  return {};
+}
+
+// The host's text of a message: bytes as they are, up to the first NUL, bare LF made CR LF.
+std::string HostText(const std::string& bytes, const std::string& name) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul != std::string::npos) {
+    std::fprintf(stderr,
+                 "tessarune: %s: holds a NUL byte at offset %zu; the message ends there\n",
+                 name.c_str(), nul);
+  }
+  const std::string_view text(bytes.data(), nul == std::string::npos ? bytes.size() : nul);
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+    crlf += text[i];
+  }
+  return crlf;
+}
+
+// Reads one selected message; returns an error text, empty on success.
+std::string ReadMessageFile(const std::string& name, std::string& text) {
+  std::string bytes;
+  if (name == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    bytes = all.str();
+  } else {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) return name + ": is a directory";
+    std::ifstream file(name, std::ios::binary);
+    if (!file) return name + ": " + std::strerror(errno);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return name + ": read error";
+  }
+  text = HostText(bytes, name);
+  return {};
+}
+
+std::unique_ptr<PluginModule> LoadPlugin(const std::string& path, std::string& error) {
+  std::string reason;
+  auto plugin = PluginModule::Load(path, reason);
+  if (plugin == nullptr) error = "cannot load the plug-in: " + reason;
+  return plugin;
+}
+
+// Layout of the host's information record: offset and width of each text field.
+struct InfoField {
+  const char* label;
+  std::size_t offset;
+};
+constexpr InfoField kInfoFields[] = {
+    {"name", 4},          {"version", 104},     {"date", 204},
+    {"author", 304},      {"mail address", 404}, {"home page", 504},
+    {"description", 604}, {"further text 1", 10844}, {"further text 2", 10944},
+    {"further text 3", 21184}, {"further text 4", 21284}, {"further text 5", 21384},
+};
+constexpr std::size_t kInfoRecordSize = 21384 + 256;  // the last field "at least 1" byte
+constexpr unsigned char kInfoFill = 0xA5;
+
+std::vector<char> RequestPluginInfo(PluginModule& plugin) {
+  std::vector<char> record(kInfoRecordSize, static_cast<char>(kInfoFill));
+  const int result = plugin.OnHandleEvent(1000, 0, record.data());
+  LogCall("event 1000 = %d", result);
+  const std::string& dump = Host().controls.infoDump;
+  if (!dump.empty()) std::ofstream(dump, std::ios::binary).write(record.data(), record.size());
+  return record;
+}
+
+// Offers a menu; returns its items after the plug-in had it.
+std::vector<MenuItem> OfferMenu(PluginModule& plugin, int menuNumber) {
+  HMENU menu = CreateHostMenu();
+  const int result = plugin.OnHandleEvent(1001, menuNumber, menu);
+  std::vector<MenuItem> items = MenuItems(menu);
+  DestroyHostMenu(menu);
+  LogCall("event 1001 menu %d = %d, %zu items", menuNumber, result, items.size());
+  return items;
+}
+
+// The plug-in's item on menu 9, or a reason why there is none.
+std::optional<MenuItem> SplitMenuItem(PluginModule& plugin, std::string& error) {
+  const std::vector<MenuItem> items = OfferMenu(plugin, 9);
+  if (items.size() != 1) {
+    error = "the plug-in added " + std::to_string(items.size()) + " items to menu 9, not one";
+    return std::nullopt;
+  }
+  return items[0];
+}
+
+void OpenCallLog() {
+  HostState& host = Host();
+  if (host.controls.callLog.empty()) return;
+  host.callLog = std::fopen(host.controls.callLog.c_str(), "ab");
+}
+
+void LogFinalState() {
+  const HostState& host = Host();
+  LogCall("state: threads %s, message text %s", host.threadsOpen ? "open" : "closed",
+          host.handedOutText ? "held" : "released");
+}
+
+// Chooses the menu item, as the user does: the host maps the item's identifier back to
+// the command it was given out for.
+void ChooseMenuItem(PluginModule& plugin, const MenuItem& item) {
+  const auto& ids = Host().tempIds;
+  const auto found = ids.find(static_cast<int>(item.id));
+  if (found == ids.end()) {
+    LogCall("menu item %d was not given out by the host", static_cast<int>(item.id));
+    return;
+  }
+  LogCall("choose item %d: command %d", found->first, found->second.second);
+  plugin.OnCmdProc(found->second.second);
+}
+
+bool CountWasReported() {
+  for (const ShownBox& box : BoxesShown()) {
+    if (box.title == "result" && box.kind == BoxKind::kInformation) return true;
+  }
+  return false;
+}
+
+int RunSplit(const Options& options) {
+  HostState& host = Host();
+  for (const std::string& file : options.files) {
+    std::string text;
+    const std::string error = ReadMessageFile(file, text);
+    if (!error.empty()) return Failure(kUsageOrIoError, error);
+    host.selection.push_back(std::move(text));
+  }
+  host.folderPath = options.mbox.empty() ? options.folder : options.mbox;
+  if (host.folderPath.size() >= static_cast<std::size_t>(kHostPathSize)) {
+    return Failure(kUsageOrIoError,
+                   host.folderPath + ": folder path is " + std::to_string(host.folderPath.size()) +
+                       " bytes; the host's path buffer holds at most " +
+                       std::to_string(kHostPathSize - 1));
+  }
+  std::unique_ptr<MessageStore> store =
+      options.mbox.empty() ? MakeMaildirStore(options.folder) : MakeMboxStore(options.mbox);
+  if (const std::string error = store->Open(); !error.empty()) {
+    return Failure(kUsageOrIoError, error);
+  }
+  if (!options.folderGiven && options.mbox.empty()) {
+    std::fprintf(stderr, "tessarune: storing into the Maildir %s\n", options.folder.c_str());
+  }
+  host.store = store.get();
+  host.verbose = options.verbose;
+
+  std::string error;
+  std::unique_ptr<PluginModule> plugin = LoadPlugin(options.plugin, error);
+  if (plugin == nullptr) return Failure(kModuleUnusable, error);
+  RequestPluginInfo(*plugin);
+  const std::optional<MenuItem> item = SplitMenuItem(*plugin, error);
+  if (!item) return Failure(kModuleUnusable, error);
+  for (int menu : host.controls.extraMenus) OfferMenu(*plugin, menu);
+  for (int command : host.controls.extraCommands) {
+    LogCall("command %d", command);
+    plugin->OnCmdProc(command);
+  }
+  ChooseMenuItem(*plugin, *item);
+  plugin.reset();
+  LogFinalState();
+
+  if (const std::string closeError = store->Close(); !closeError.empty()) {
+    return Failure(kUsageOrIoError, closeError);
+  }
+  if (host.storesFailed > 0) {
+    return Failure(kUsageOrIoError, std::to_string(host.storesFailed) + " of " +
+                                        std::to_string(host.storesTried) +
+                                        " messages could not be stored");
+  }
+  return CountWasReported() ? kCountReported : kNoResult;
+}
+
+std::string FieldText(const std::vector<char>& record, std::size_t offset) {
+  const char* field = record.data() + offset;
+  return std::string(field, strnlen(field, record.size() - offset));
+}
+
+int RunInfo(const Options& options) {
+  std::string error;
+  std::unique_ptr<PluginModule> plugin = LoadPlugin(options.plugin, error);
+  if (plugin == nullptr) return Failure(kModuleUnusable, error);
+  const std::vector<char> record = RequestPluginInfo(*plugin);
+  std::int32_t leading;
+  std::memcpy(&leading, record.data(), sizeof leading);
+  std::printf("leading value: %d\n", static_cast<int>(leading));
+  for (const InfoField& field : kInfoFields) {
+    std::string text = ShiftJisToUtf8(FieldText(record, field.offset));
+    if (text.empty()) continue;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+      text.replace(at, 2, "\n  ");
+    }
+    std::printf("%s: %s\n", field.label, text.c_str());
+  }
+  const std::optional<MenuItem> item = SplitMenuItem(*plugin, error);
+  if (!item) return Failure(kModuleUnusable, error);
+  const auto given = Host().tempIds.find(static_cast<int>(item->id));
+  const int command = given == Host().tempIds.end() ? 0 : given->second.second;
+  std::printf("menu 9 item: %s (identifier %d, command %d)\n",
+              ShiftJisToUtf8(item->label).c_str(), static_cast<int>(item->id), command);
+  return kCountReported;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return UsageError("no command given");
+  Options options;
+  options.command = argv[1];
+  if (options.command == "--help" || options.command == "-h" || options.command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.command != "split" && options.command != "info") {
+    return UsageError("unknown command: " + options.command);
+  }
+  if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
+    return UsageError(error);
+  }
+  Host().controls = ReadTestControls();
+  OpenCallLog();
+  if (options.answerBoxes) AnswerBoxes();
+  return options.command == "split" ? RunSplit(options) : RunInfo(options);
+}

@@ -1,0 +1,40 @@
+#include <cstdlib>
+#include <sstream>
+
+#include "stand_in_host/host_state.h"
+
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool IsSet(const char* name) { return !Variable(name).empty(); }
+
+// "2,3,10" -> {2, 3, 10}; what is not a number is left out.
+std::vector<int> Numbers(const char* name) {
+  std::vector<int> numbers;
+  std::stringstream list(Variable(name));
+  for (std::string item; std::getline(list, item, ',');) {
+    char* end = nullptr;
+    const long number = std::strtol(item.c_str(), &end, 10);
+    if (end != item.c_str() && *end == '\0') numbers.push_back(static_cast<int>(number));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+TestControls ReadTestControls() {
+  TestControls controls;
+  controls.callLog = Variable("TESSARUNE_TEST_LOG");
+  controls.busy = IsSet("TESSARUNE_TEST_BUSY");
+  controls.noMessagePath = IsSet("TESSARUNE_TEST_NO_PATH");
+  controls.noMessageText = IsSet("TESSARUNE_TEST_NO_TEXT");
+  for (int number : Numbers("TESSARUNE_TEST_REFUSE")) controls.refusedStores.insert(number);
+  controls.extraMenus = Numbers("TESSARUNE_TEST_MENUS");
+  controls.extraCommands = Numbers("TESSARUNE_TEST_COMMANDS");
+  controls.infoDump = Variable("TESSARUNE_TEST_INFO_DUMP");
+  return controls;
+}
