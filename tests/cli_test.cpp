@@ -1,0 +1,434 @@
+// The stand-in host program end to end: the real plug-in module loaded by the real host
+// program, driven from its command line and its test controls. The same cases run against
+// the native build and against the Windows build under Wine; both must store and show
+// exactly the same bytes.
+//
+// Arguments: --host=COMMAND starts the host ("path/tessarune", or "wine path/tessarune.exe"),
+// --host-without-version=COMMAND its variant lacking EDA_GetEdmaxVersion, and
+// --source-dir=DIR is the checkout.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> settings;
+
+std::string Environment(const char* name) { return settings[name]; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct HostRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+using Variables = std::map<std::string, std::string>;
+
+class HostProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("tessarune-cli-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(directory_);
+  }
+
+  // Runs the host in the test's directory with `arguments`, test controls in `variables`.
+  HostRun Host(const std::string& arguments, const Variables& variables = {},
+           const std::string& program = Environment("TESSARUNE_HOST"),
+           const std::string& input = "/dev/null") {
+    std::string command = "cd " + Quote(directory_.string()) + " && env";
+    for (const auto& [name, value] : variables) command += " " + name + "=" + Quote(value);
+    command += " " + program + " " + arguments + " <" + input + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(directory_ / "out.txt"),
+            ReadFile(directory_ / "err.txt")};
+  }
+
+  fs::path Path(const std::string& name) const { return directory_ / name; }
+
+  // The messages in a Maildir's new/, in the order they were stored.
+  std::vector<std::string> StoredMessages(const std::string& maildir = "maildir") const {
+    std::vector<fs::path> files;
+    if (fs::exists(Path(maildir) / "new")) {
+      for (const auto& entry : fs::directory_iterator(Path(maildir) / "new")) {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> messages;
+    for (const fs::path& file : files) messages.push_back(ReadFile(file));
+    return messages;
+  }
+
+  std::vector<std::string> CallLog() const {
+    std::vector<std::string> lines;
+    std::ifstream log(Path("calls.log"));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Copies a file of the checkout into the test's directory.
+  std::string Bring(const std::string& relative, const std::string& name) {
+    fs::copy_file(SourceFile(relative), Path(name), fs::copy_options::overwrite_existing);
+    return name;
+  }
+
+  static fs::path SourceFile(const std::string& relative) {
+    return fs::path(Environment("TESSARUNE_SOURCE_DIR")) / relative;
+  }
+
+  static std::vector<std::string> Golden(const std::string& example) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(SourceFile("tests/golden/" + example))) {
+      files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> messages;
+    for (const fs::path& file : files) messages.push_back(ReadFile(file));
+    return messages;
+  }
+
+  fs::path directory_;
+};
+
+const std::string kListServiceCount = "result (information): 3 個のメッセージにばらしました\n";
+const std::string kMailingListCount = "result (information): 2 個のメッセージにばらしました\n";
+
+TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
+  const struct {
+    const char* example;
+    std::string box;
+  } cases[] = {{"list-service-digest", kListServiceCount},
+               {"mailing-list-digest", kMailingListCount}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.example);
+    const std::string file = Bring("examples/" + std::string(c.example) + ".eml", "digest.eml");
+    const std::string before = ReadFile(Path(file));
+    fs::remove_all(Path("maildir"));
+    const HostRun run = Host("split --folder maildir " + file);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.box);
+    EXPECT_EQ(StoredMessages(), Golden(c.example));
+    EXPECT_EQ(ReadFile(Path(file)), before) << "the digest file is never modified";
+    for (const char* sub : {"cur", "new", "tmp"}) EXPECT_TRUE(fs::is_directory(Path("maildir") / sub));
+    EXPECT_TRUE(fs::is_empty(Path("maildir") / "tmp"));
+  }
+}
+
+TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
+  std::string digest = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  std::string lf;
+  for (char c : digest) {
+    if (c != '\r') lf += c;
+  }
+  WriteFile(Path("lf.eml"), lf);
+  const HostRun run = Host("split --folder maildir lf.eml");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kListServiceCount);
+  EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
+}
+
+TEST_F(HostProgram, StandardInputIsASelectedMessage) {
+  const HostRun run = Host("split --folder maildir -", {}, Environment("TESSARUNE_HOST"),
+                       SourceFile("examples/mailing-list-digest.eml").string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
+}
+
+TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
+  Bring("examples/list-service-digest.eml", "digest.eml");
+  const HostRun run = Host("split -v --folder maildir digest.eml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(run.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3] + "\n", kListServiceCount);
+  const std::vector<std::string> golden = Golden("list-service-digest");
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string path = lines[i];
+    std::replace(path.begin(), path.end(), '\\', '/');
+    EXPECT_EQ(ReadFile(Path(path)), golden[i]) << path;
+  }
+}
+
+TEST_F(HostProgram, MboxReceivesQuotedMessages) {
+  WriteFile(Path("digest.eml"),
+            "From: x\r\nTo: palmware-ml@ml.so-net.ne.jp\r\nSubject: d\r\n\r\nTopics\r\n\r\n" +
+                std::string(30, '-') + "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
+                std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
+  const HostRun run = Host("split --mbox out.mbox digest.eml");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string mbox = ReadFile(Path("out.mbox"));
+  const std::size_t second = mbox.find("\r\nFrom tessarune ");
+  ASSERT_TRUE(mbox.starts_with("From tessarune ")) << mbox;
+  ASSERT_NE(second, std::string::npos) << mbox;
+  EXPECT_NE(mbox.find("\r\n\r\n>From here on\r\n>>From there\r\n\r\n"), std::string::npos) << mbox;
+  EXPECT_TRUE(mbox.ends_with("\r\nDate: d2\r\n\r\nlast\r\n\r\n")) << mbox;
+  EXPECT_FALSE(fs::exists(Path("tessarune-maildir")));
+}
+
+TEST_F(HostProgram, InfoShowsTheRecordAndTheMenuItem) {
+  const HostRun run = Host("info");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "leading value: 10\n"
+            "name: Tessarune\n"
+            "version: Ver.1.0.0\n"
+            "date: 2026/12/20\n"
+            "author: Tessarune project\n"
+            "mail address: tessarune@example.invalid\n"
+            "home page: https://tessarune.example.invalid/\n"
+            "description: ダイジェストなメールをばらす\n"
+            "  ・eGroups/Yahoo!Groups\n"
+            "  ・Palmware-ML(So-net)\n"
+            "menu 9 item: ばらす (identifier 40001, command 35000)\n");
+}
+
+TEST_F(HostProgram, InformationRecordKeepsEveryByteOutsideItsFields) {
+  const HostRun run = Host("info", {{"TESSARUNE_TEST_INFO_DUMP", "record.bin"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string record = ReadFile(Path("record.bin"));
+  ASSERT_GE(record.size(), 21385u);
+  std::string expected(record.size(), '\xA5');
+  auto put = [&](std::size_t offset, const std::string& text) {
+    expected.replace(offset, text.size() + 1, text + '\0');
+  };
+  expected.replace(0, 4, std::string("\x0a\x00\x00\x00", 4));
+  put(4, "Tessarune");
+  put(104, "Ver.1.0.0");
+  put(204, "2026/12/20");
+  put(304, "Tessarune project");
+  put(404, "tessarune@example.invalid");
+  put(504, "https://tessarune.example.invalid/");
+  put(604,
+      "\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58\x83\x67\x82\xc8\x83\x81\x81\x5b\x83\x8b\x82\xf0"
+      "\x82\xce\x82\xe7\x82\xb7\r\n\x81\x45"
+      "eGroups/Yahoo!Groups\r\n\x81\x45"
+      "Palmware-ML(So-net)");
+  for (std::size_t offset : {10844, 10944, 21184, 21284, 21384}) put(offset, "");
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    ASSERT_EQ(record[i], expected[i]) << "byte " << i;
+  }
+}
+
+TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
+  const HostRun run = Host("info", {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", ""}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Bring("examples/list-service-digest.eml", "digest.eml");
+  fs::remove(Path("calls.log"));
+  const HostRun split = Host("split --folder maildir digest.eml",
+                         {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", "0,8,10,1000,9"}});
+  ASSERT_EQ(split.status, 0) << split.err;
+  const std::vector<std::string> log = CallLog();
+  const std::vector<std::string> menus(log.begin() + 1, log.begin() + 9);
+  const std::vector<std::string> expected = {
+      "EDA_GetTempID(35000) = 40001",   "event 1001 menu 9 = 1, 1 items",
+      "event 1001 menu 0 = 0, 0 items", "event 1001 menu 8 = 0, 0 items",
+      "event 1001 menu 10 = 0, 0 items", "event 1001 menu 1000 = 0, 0 items",
+      "EDA_GetTempID(35000) = 40002",   "event 1001 menu 9 = 1, 1 items"};
+  EXPECT_EQ(log[0], "event 1000 = 0");
+  EXPECT_EQ(menus, expected);
+}
+
+TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
+  Bring("examples/list-service-digest.eml", "digest.eml");
+  const HostRun run = Host("split --folder maildir digest.eml",
+                       {{"TESSARUNE_TEST_LOG", "calls.log"},
+                        {"TESSARUNE_TEST_COMMANDS", "0,34999,35001,40001,-35000"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kListServiceCount) << "only the chosen item splits";
+  const std::vector<std::string> log = CallLog();
+  const auto first = std::find(log.begin(), log.end(), "command 0");
+  ASSERT_NE(first, log.end());
+  const std::vector<std::string> commands(first, first + 6);
+  const std::vector<std::string> expected = {"command 0",     "command 34999",
+                                             "command 35001", "command 40001",
+                                             "command -35000", "choose item 40001: command 35000"};
+  EXPECT_EQ(commands, expected);
+  EXPECT_EQ(StoredMessages().size(), 3u);
+}
+
+TEST_F(HostProgram, HostLackingOneFunctionCannotLoadThePlugin) {
+  Bring("examples/list-service-digest.eml", "digest.eml");
+  const HostRun run = Host("split --folder maildir digest.eml", {},
+                       Environment("TESSARUNE_HOST_WITHOUT_VERSION"));
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("refused to load"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(StoredMessages().empty());
+}
+
+// Every way the split command can end, with the host state it leaves.
+TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
+  const std::string listDigest = "list.eml";
+  Bring("examples/list-service-digest.eml", listDigest);
+  WriteFile(Path("header-only.eml"), "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n");
+  WriteFile(Path("empty-digest.eml"), "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n");
+  WriteFile(Path("not-digest.eml"), "From: a\r\nTo: me@home.jp\r\nSubject: hello\r\n\r\nhi\r\n");
+  const std::string threadsOpen = "state: threads open, message text released";
+  const std::string threadsClosed = "state: threads closed, message text released";
+  const struct {
+    const char* name;
+    std::string files;
+    Variables controls;
+    int status;
+    std::string boxes;
+    std::string lastCall;  // the last host call before the final state
+    std::string state;
+    std::size_t stored;
+  } cases[] = {
+      {"host communicating", listDigest, {{"TESSARUNE_TEST_BUSY", "1"}}, 1, "",
+       "EDA_IsCommunicatingNow() = 1", threadsClosed, 0},
+      {"two selected", listDigest + " " + listDigest, {}, 1,
+       "error (warning): メッセージを1つだけ指定してください\n", "EDA_GetMessageCount(1) = 2",
+       threadsOpen, 0},
+      {"none selected", "", {}, 1, "error (warning): メッセージを1つだけ指定してください\n",
+       "EDA_GetMessageCount(1) = 0", threadsOpen, 0},
+      {"message path not obtained", listDigest, {{"TESSARUNE_TEST_NO_PATH", "1"}}, 1,
+       "error (error): GetNextMessage NG\n", "EDA_GetNextMessagePath(-1, 1) = failed", threadsOpen,
+       0},
+      {"message text not obtained", listDigest, {{"TESSARUNE_TEST_NO_TEXT", "1"}}, 1,
+       "result (error): GetMessage NG\n", "EDA_GetMessage(selected/1) = null", threadsOpen, 0},
+      {"no empty line: no box", "header-only.eml", {}, 1, "", "EDA_CloseAllThread()",
+       threadsClosed, 0},
+      {"not a digest", "not-digest.eml", {}, 1,
+       "result (warning): ばらし対象ではなさそうです\n", "EDA_CloseAllThread()", threadsClosed, 0},
+      {"header and empty line only: count 0", "empty-digest.eml", {}, 0,
+       "result (information): 0 個のメッセージにばらしました\n", "EDA_CloseAllThread()",
+       threadsClosed, 0},
+      {"a refused store", listDigest, {{"TESSARUNE_TEST_REFUSE", "2"}}, 2,
+       "result (plain, no owner): NG\n" + kListServiceCount, "EDA_CloseAllThread()", threadsClosed,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("maildir"));
+    fs::remove(Path("calls.log"));
+    Variables controls = c.controls;
+    controls["TESSARUNE_TEST_LOG"] = "calls.log";
+    const HostRun run = Host("split --folder maildir " + c.files, controls);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.boxes);
+    const std::vector<std::string> log = CallLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.lastCall);
+    EXPECT_EQ(log.back(), c.state);
+    EXPECT_EQ(StoredMessages().size(), c.stored);
+  }
+}
+
+TEST_F(HostProgram, SplitCommandCallsTheHostInOrder) {
+  Bring("examples/mailing-list-digest.eml", "digest.eml");
+  const HostRun run = Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_LOG", "calls.log"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> log = CallLog();
+  const auto start = std::find(log.begin(), log.end(), "choose item 40001: command 35000");
+  ASSERT_NE(start, log.end());
+  const std::vector<std::string> command(start + 1, log.end());
+  const std::string size = std::to_string(ReadFile(Path("digest.eml")).size());
+  const std::vector<std::string> expected = {
+      "EDA_IsCommunicatingNow() = 0",
+      "EDA_GetStaticWindows()",
+      "EDA_GetCurrentCtxpath() = maildir",
+      "EDA_OpenAllThread()",
+      "EDA_GetMessageCount(1) = 1",
+      "EDA_GetNextMessagePath(-1, 1) = selected/1",
+      "EDA_GetMessage(selected/1) = text",
+      "EDA_ReleaseEdmaxBuffer()",
+      "EDA_AppendMessage(0, " + std::to_string(Golden("mailing-list-digest")[0].size()) +
+          " bytes, maildir, 0) = 1",
+      "EDA_AppendMessage(0, " + std::to_string(Golden("mailing-list-digest")[1].size()) +
+          " bytes, maildir, 0) = 1",
+      "EDA_CloseAllThread()",
+      "state: threads closed, message text released"};
+  EXPECT_EQ(command, expected);
+}
+
+TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
+  fs::create_directories(Path("a-directory"));
+  Bring("examples/list-service-digest.eml", "digest.eml");
+  std::string longFolder;
+  while (longFolder.size() < 264) longFolder += "folder/";
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"no command", "", "no command given"},
+      {"unknown command", "explode digest.eml", "unknown command: explode"},
+      {"unknown option", "split --folder maildir --fast digest.eml", "unknown option: --fast"},
+      {"folder without value", "split digest.eml --folder", "--folder needs a directory"},
+      {"folder and mbox", "split --folder maildir --mbox x.mbox digest.eml", "exclude each other"},
+      {"missing file", "split --folder maildir missing.eml", "missing.eml: "},
+      {"directory as message", "split --folder maildir a-directory", "a-directory: is a directory"},
+      {"folder path too long for the host", "split --folder " + longFolder + " digest.eml",
+       "the host's path buffer holds at most 263"},
+      {"info takes no files", "info digest.eml", "unexpected argument: digest.eml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostRun run = Host(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(Path("maildir")));
+    EXPECT_FALSE(fs::exists(Path(longFolder)));
+  }
+}
+
+TEST_F(HostProgram, HelpDocumentsTheCommandLine) {
+  const HostRun run = Host("--help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* word : {"split", "info", "--folder", "--mbox", "-v", "Exit status"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const std::pair<std::string, const char*> options[] = {
+      {"--host=", "TESSARUNE_HOST"},
+      {"--host-without-version=", "TESSARUNE_HOST_WITHOUT_VERSION"},
+      {"--source-dir=", "TESSARUNE_SOURCE_DIR"}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    for (const auto& [prefix, name] : options) {
+      if (argument.starts_with(prefix)) settings[name] = argument.substr(prefix.size());
+    }
+  }
+  return RUN_ALL_TESTS();
+}
