@@ -91,36 +91,47 @@ int Failure(int status, const std::string& message) {
   return status;
 }
 
-// Parses the arguments after the command; returns an error text, empty on success.
+// Parses the command and its options, which may come in any order; returns an error text,
+// empty on success.
 std::string ParseOptions(int argc, char** argv, Options& options) {
   bool onlyFiles = false;
-  for (int i = 2; i < argc; ++i) {
+  bool splitOptionGiven = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) return false;
       into = argv[++i];
-      return true;
+      return !into.empty();
     };
     if (onlyFiles || argument == "-" || argument.empty() || argument[0] != '-') {
-      if (options.command != "split") return "unexpected argument: " + argument;
-      options.files.push_back(argument);
+      if (options.command.empty()) {
+        options.command = argument;
+        if (argument != "split" && argument != "info") return "unknown command: " + argument;
+      } else if (options.command == "split") {
+        options.files.push_back(argument);
+      } else {
+        return "unexpected argument: " + argument;
+      }
     } else if (argument == "--") {
       onlyFiles = true;
     } else if (argument == "--plugin") {
       if (!value(options.plugin)) return "--plugin needs a module file";
     } else if (argument == "--answer-boxes") {
       options.answerBoxes = true;
-    } else if (options.command == "split" && argument == "--folder") {
-      if (!value(options.folder) || options.folder.empty()) return "--folder needs a directory";
-      options.folderGiven = true;
-    } else if (options.command == "split" && argument == "--mbox") {
-      if (!value(options.mbox) || options.mbox.empty()) return "--mbox needs a file";
-    } else if (options.command == "split" && argument == "-v") {
-      options.verbose = true;
+    } else if (argument == "--folder") {
+      if (!value(options.folder)) return "--folder needs a directory";
+      options.folderGiven = splitOptionGiven = true;
+    } else if (argument == "--mbox") {
+      if (!value(options.mbox)) return "--mbox needs a file";
+      splitOptionGiven = true;
+    } else if (argument == "-v") {
+      options.verbose = splitOptionGiven = true;
     } else {
       return "unknown option: " + argument;
     }
   }
+  if (options.command.empty()) return "no command given";
+  if (options.command != "split" && splitOptionGiven) return "--folder, --mbox and -v are for split";
   if (options.folderGiven && !options.mbox.empty()) return "--folder and --mbox exclude each other";
   return {};
 }
@@ -332,16 +343,19 @@ int RunInfo(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return UsageError("no command given");
+#ifdef _WIN32
+  // Box lines and paths are written as they are, LF line ends included.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h" || (i == 1 && argument == "help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   Options options;
-  options.command = argv[1];
-  if (options.command == "--help" || options.command == "-h" || options.command == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (options.command != "split" && options.command != "info") {
-    return UsageError("unknown command: " + options.command);
-  }
   if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
     return UsageError(error);
   }

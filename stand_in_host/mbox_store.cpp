@@ -32,7 +32,7 @@ std::string Quoted(std::string_view message) {
 std::string FromLine() {
   const std::time_t now = std::time(nullptr);
   char date[64];
-  std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", std::gmtime(&now));
+  std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", std::gmtime(&now));
   return std::string("From tessarune ") + date + "\r\n";
 }
 
