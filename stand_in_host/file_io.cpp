@@ -28,7 +28,9 @@ bool FlushToDisk(std::FILE* file) {
 }  // namespace
 
 bool WriteDurably(std::FILE* file, std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && FlushToDisk(file);
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return written && FlushToDisk(file);
 }
 
 bool SyncDirectory(const std::string& directory) {

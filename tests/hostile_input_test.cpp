@@ -1,0 +1,97 @@
+// Inputs built to hurt: huge, degenerate or malformed texts must split to the right result
+// without a crash. (How their time grows with size is measured by the benchmarks.)
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "digest/split_driver.h"
+#include "tests/digest_fixtures.h"
+#include "tests/recording_host.h"
+
+namespace {
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+TEST(HostileInput, FiftyMegabytesWithoutALineEnd) {
+  RecordingHost& host = InstallRecordingHost();
+  SplitCopy(std::string(50 * kMegabyte, 'x'));
+  EXPECT_TRUE(host.boxes.empty()) << "no empty line: nothing at all";
+
+  host = InstallRecordingHost();
+  SplitCopy(ListDigestHeader() + ListMessageStart(1) + std::string(50 * kMegabyte, 'y'));
+  ASSERT_EQ(host.stores.size(), 1u) << "one header line that never ends";
+  EXPECT_EQ(host.stores[0].message, std::string(50 * kMegabyte, 'y'));
+}
+
+TEST(HostileInput, AMillionSeparators) {
+  std::string listSeparators;
+  for (int i = 0; i < 1'000'000; ++i) listSeparators += ListSeparator();
+  RecordingHost& host = InstallRecordingHost();
+  SplitCopy(ListDigestHeader() + ListPost(1, "s", "b\r\n") + listSeparators + "end");
+  EXPECT_EQ(host.Messages(), std::vector<std::string>{ListPostSplit(1, "s", "b\r\n")});
+
+  std::string mailSeparators;
+  for (int i = 0; i < 1'000'000; ++i) mailSeparators += MailSeparator();
+  host = InstallRecordingHost();
+  SplitCopy(MailDigestHeader() + "\r\n" + MailPost(1, "b") + mailSeparators + "end");
+  ASSERT_EQ(host.stores.size(), 1u);
+  // Each separator is followed by another, not by a Date: line: the body runs to the last.
+  EXPECT_EQ(host.stores[0].message.size(),
+            MailPost(1, "b").size() + (1'000'000 - 1) * MailSeparator().size());
+}
+
+TEST(HostileInput, BodiesOfOnlyUnderscoresOrHyphens) {
+  for (char fill : {'_', '-'}) {
+    SCOPED_TRACE(std::string(1, fill));
+    const std::string run(16 * kMegabyte, fill);
+    RecordingHost& host = InstallRecordingHost();
+    SplitCopy(ListDigestHeader() + ListPost(1, "s", run));
+    ASSERT_EQ(host.stores.size(), 1u);
+    EXPECT_EQ(host.stores[0].message, ListPostSplit(1, "s", run));
+
+    host = InstallRecordingHost();
+    SplitCopy(MailDigestHeader() + "\r\n" + MailPost(1, run));
+    ASSERT_EQ(host.stores.size(), 1u);
+    EXPECT_EQ(host.stores[0].message, MailPost(1, run));
+  }
+}
+
+TEST(HostileInput, ThousandsOfFoldedContinuationLines) {
+  std::string folded = "Subject: start";
+  std::string joined = "Subject: start";
+  for (int i = 0; i < 20'000; ++i) {
+    folded += "\r\n piece" + std::to_string(i);
+    joined += "piece" + std::to_string(i);
+  }
+  RecordingHost& host = InstallRecordingHost();
+  SplitCopy(MailDigestHeader() + "\r\nDate: d\r\n" + folded + "\r\n\r\nbody");
+  EXPECT_EQ(host.Messages(), std::vector<std::string>{"Date: d\r\n" + joined + "\r\n\r\nbody"});
+
+  host = InstallRecordingHost();
+  SplitCopy(ListDigestHeader() + ListMessageStart(1) + folded + "\r\n\r\nbody");
+  const std::string prefixed = "Subject: [abc] " + joined.substr(9);
+  EXPECT_EQ(host.Messages(), std::vector<std::string>{prefixed + "\r\n\r\nbody"});
+}
+
+TEST(HostileInput, TenThousandByteSubjectTagIsNoTag) {
+  const std::string tag = "[" + std::string(10'000, 't') + "]";
+  RecordingHost& host = InstallRecordingHost();
+  std::strcpy(SubjectPrefix, "[old] ");
+  SplitCopy(ListDigestHeader(tag) + ListMessageStart(1) + "Subject: s\r\n\r\nb");
+  EXPECT_STREQ(SubjectPrefix, "");
+  EXPECT_EQ(host.Messages(), std::vector<std::string>{"Subject: s\r\n\r\nb"});
+}
+
+TEST(HostileInput, InvalidShiftJisIsCopiedAsItIs) {
+  // Lone lead bytes, trail bytes that are line ends or colons, bytes no code page uses.
+  const std::string bytes = "\x81\r\n\x82:\xff\xfd\x80\xa0\x9f";
+  RecordingHost& host = InstallRecordingHost();
+  SplitCopy(ListDigestHeader() + ListMessageStart(1) + "Subject: " + bytes + "\r\n\r\n" + bytes +
+            ListSeparator());
+  ASSERT_EQ(host.stores.size(), 1u);
+  EXPECT_EQ(host.stores[0].message,
+            "Subject: [abc] \x81\r\n\x82: \xff\xfd\x80\xa0\x9f\r\n\r\n" + bytes);
+}
+
+}  // namespace
