@@ -7,6 +7,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,6 +32,23 @@ bool WriteDurably(std::FILE* file, std::string_view bytes) {
   const bool written =
       bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return written && FlushToDisk(file);
+}
+
+bool TruncateFile(std::FILE* file, long long size) {
+#ifdef _WIN32
+  return _chsize_s(_fileno(file), size) == 0;
+#else
+  return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+long long FileSize(std::FILE* file) {
+#ifdef _WIN32
+  return _filelengthi64(_fileno(file));
+#else
+  struct stat status;
+  return fstat(fileno(file), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+#endif
 }
 
 bool SyncDirectory(const std::string& directory) {

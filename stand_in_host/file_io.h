@@ -11,5 +11,11 @@ std::string FileError(std::string_view path);
 // Writes all of `bytes` and flushes them to the disk. Returns false (errno set) on failure.
 bool WriteDurably(std::FILE* file, std::string_view bytes);
 
+// Cuts an open file back to `size` bytes, to take back a write that failed half-way.
+bool TruncateFile(std::FILE* file, long long size);
+
+// The size of an open file.
+long long FileSize(std::FILE* file);
+
 // Flushes a directory's entries to the disk where the system allows it.
 bool SyncDirectory(const std::string& directory);

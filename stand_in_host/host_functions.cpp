@@ -1,7 +1,6 @@
 // The host functions the stand-in host exports to the plug-in, all 47 names. The eleven the
 // plug-in calls do what a mail client would; the others do nothing and return 0.
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 
 #include "plugin/host_api.h"
@@ -71,9 +70,8 @@ HOST_EXPORT int HOST_CALL EDA_AppendMessage(int reserved, const char* text, int 
 
 HOST_EXPORT int HOST_CALL EDA_ReleaseEdmaxBuffer() {
   HostState& host = Host();
-  LogCall("EDA_ReleaseEdmaxBuffer()%s", host.handedOutText ? "" : " with nothing to release");
-  std::free(host.handedOutText);
-  host.handedOutText = nullptr;
+  LogCall("EDA_ReleaseEdmaxBuffer()%s", host.textHandedOut ? "" : " with nothing to release");
+  host.textHandedOut = false;
   return 1;
 }
 
@@ -108,17 +106,15 @@ HOST_EXPORT int HOST_CALL EDA_GetNextMessagePath(int after, char* path, int whic
   return found ? 0 : -1;
 }
 
+// Hands out the host's own copy of the message, which lives as long as the command: the
+// plug-in may read it until it calls EDA_ReleaseEdmaxBuffer.
 HOST_EXPORT char* HOST_CALL EDA_GetMessage(const char* path) {
   HostState& host = Host();
   char* text = nullptr;
   for (std::size_t i = 0; i < host.selection.size() && !host.controls.noMessageText; ++i) {
-    if (SelectedMessagePath(static_cast<int>(i) + 1) != path) continue;
-    const std::string& selected = host.selection[i];
-    text = static_cast<char*>(std::malloc(selected.size() + 1));
-    if (text != nullptr) std::memcpy(text, selected.c_str(), selected.size() + 1);
+    if (SelectedMessagePath(static_cast<int>(i) + 1) == path) text = host.selection[i].data();
   }
-  std::free(host.handedOutText);
-  host.handedOutText = text;
+  host.textHandedOut = text != nullptr;
   LogCall("EDA_GetMessage(%s) = %s", path, text ? "text" : "null");
   return text;
 }

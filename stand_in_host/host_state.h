@@ -22,6 +22,8 @@ struct TestControls {
   std::vector<int> extraMenus;  // TESSARUNE_TEST_MENUS: further menu numbers to offer
   std::vector<int> extraCommands;  // TESSARUNE_TEST_COMMANDS: commands sent before the item's
   std::string infoDump;       // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
+  std::size_t heapLimit = 0;  // TESSARUNE_TEST_HEAP_LIMIT: bytes the command may allocate
+  std::size_t fileLimit = 0;  // TESSARUNE_TEST_FILE_LIMIT: largest file the host may write
 };
 
 TestControls ReadTestControls();
@@ -38,7 +40,7 @@ struct HostState {
   int storesTried = 0;
   int storesFailed = 0;
   bool threadsOpen = false;
-  char* handedOutText = nullptr;  // the text of the last EDA_GetMessage, until released
+  bool textHandedOut = false;  // by EDA_GetMessage, until EDA_ReleaseEdmaxBuffer
 };
 
 HostState& Host();

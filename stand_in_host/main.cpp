@@ -26,6 +26,7 @@
 #include "stand_in_host/host_state.h"
 #include "stand_in_host/message_store.h"
 #include "stand_in_host/plugin_loader.h"
+#include "stand_in_host/resource_limits.h"
 #include "stand_in_host/shift_jis.h"
 
 namespace {
@@ -235,7 +236,7 @@ void OpenCallLog() {
 void LogFinalState() {
   const HostState& host = Host();
   LogCall("state: threads %s, message text %s", host.threadsOpen ? "open" : "closed",
-          host.handedOutText ? "held" : "released");
+          host.textHandedOut ? "held" : "released");
 }
 
 // Chooses the menu item, as the user does: the host maps the item's identifier back to
@@ -249,6 +250,17 @@ void ChooseMenuItem(PluginModule& plugin, const MenuItem& item) {
   }
   LogCall("choose item %d: command %d", found->first, found->second.second);
   plugin.OnCmdProc(found->second.second);
+}
+
+// Limits the tests asked for, set just before the command runs.
+std::string ApplyTestLimits(const TestControls& controls) {
+  if (controls.heapLimit > 0 && !LimitHeapGrowth(controls.heapLimit)) {
+    return "TESSARUNE_TEST_HEAP_LIMIT: a heap limit cannot be set in this build";
+  }
+  if (controls.fileLimit > 0 && !LimitFileSize(controls.fileLimit)) {
+    return "TESSARUNE_TEST_FILE_LIMIT: a file size limit cannot be set on this system";
+  }
+  return {};
 }
 
 bool CountWasReported() {
@@ -294,6 +306,9 @@ int RunSplit(const Options& options) {
   for (int command : host.controls.extraCommands) {
     LogCall("command %d", command);
     plugin->OnCmdProc(command);
+  }
+  if (const std::string error = ApplyTestLimits(host.controls); !error.empty()) {
+    return Failure(kUsageOrIoError, error);
   }
   ChooseMenuItem(*plugin, *item);
   plugin.reset();

@@ -1,7 +1,8 @@
 // Appending to an mbox file, mboxrd style: each message is preceded by a "From " line and
 // followed by an empty line, and every body line that begins with any number of ">" and
 // then "From " gets one more ">", so a reader can undo the quoting exactly. Lines keep the
-// CR LF ends the host gives them.
+// CR LF ends the host gives them. Each message is written with one unbuffered write; one
+// that fails is cut off again, so the mbox never holds half a message.
 #include <cstdio>
 #include <ctime>
 
@@ -45,15 +46,20 @@ class MboxStore : public MessageStore {
 
   std::string Open() override {
     file_ = std::fopen(path_.c_str(), "ab");
-    return file_ == nullptr ? FileError(path_) : std::string();
+    if (file_ == nullptr) return FileError(path_);
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
     std::string entry = FromLine() + Quoted(message);
     if (!entry.ends_with('\n')) entry += "\r\n";
     entry += "\r\n";
+    const long long before = FileSize(file_);
     if (std::fwrite(entry.data(), 1, entry.size(), file_) != entry.size()) {
       error = FileError(path_);
+      std::clearerr(file_);
+      if (before >= 0) TruncateFile(file_, before);
       return false;
     }
     where = path_ + " (message " + std::to_string(++count_) + ")";

@@ -36,5 +36,7 @@ TestControls ReadTestControls() {
   controls.extraMenus = Numbers("TESSARUNE_TEST_MENUS");
   controls.extraCommands = Numbers("TESSARUNE_TEST_COMMANDS");
   controls.infoDump = Variable("TESSARUNE_TEST_INFO_DUMP");
+  controls.heapLimit = std::strtoull(Variable("TESSARUNE_TEST_HEAP_LIMIT").c_str(), nullptr, 10);
+  controls.fileLimit = std::strtoull(Variable("TESSARUNE_TEST_FILE_LIMIT").c_str(), nullptr, 10);
   return controls;
 }

@@ -8,6 +8,7 @@
 // --source-dir=DIR is the checkout.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -406,6 +407,105 @@ TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
     EXPECT_FALSE(fs::exists(Path("maildir")));
     EXPECT_FALSE(fs::exists(Path(longFolder)));
   }
+}
+
+// A list-service digest of three posts; the second one's body is `secondBody`.
+std::string ThreePostDigest(const std::string& secondBody) {
+  const std::string separator =
+      std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
+  std::string digest = "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n";
+  for (int n = 1; n <= 3; ++n) {
+    digest += separator + "Message: " + std::to_string(n) + "\r\nSubject: s" + std::to_string(n) +
+              "\r\n\r\n" + (n == 2 ? secondBody : "body\r\n");
+  }
+  return digest + separator;
+}
+
+TEST_F(HostProgram, AllocationFailuresShowMallocNg) {
+  // Big enough that the limits below dwarf every other allocation of the host.
+  constexpr std::size_t kSize = 48 << 20;
+  const std::string digest = ThreePostDigest(std::string(kSize, 'x') + "\r\n");
+  WriteFile(Path("big.eml"), digest);
+  const struct {
+    const char* name;
+    std::size_t limit;  // room for the plug-in's copy of the text, then its working buffer
+    std::string lastCall;
+  } cases[] = {
+      {"the command's copy", kSize / 2, "EDA_ReleaseEdmaxBuffer()"},
+      {"the driver's working buffer", kSize + kSize / 2, "EDA_CloseAllThread()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("calls.log"));
+    const HostRun run = Host("split --folder maildir big.eml",
+                             {{"TESSARUNE_TEST_LOG", "calls.log"},
+                              {"TESSARUNE_TEST_HEAP_LIMIT", std::to_string(c.limit)}});
+    if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "result (error): malloc NG\n");
+    const std::vector<std::string> log = CallLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.lastCall);
+    EXPECT_EQ(log.back(), "state: threads " + std::string(c.lastCall.starts_with("EDA_Close")
+                                                              ? "closed"
+                                                              : "open") +
+                              ", message text released");
+    EXPECT_TRUE(StoredMessages().empty());
+  }
+}
+
+TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
+  // Files may not grow past 8 KiB: storing the 20 KiB second post fails half-way.
+  const std::string digest = ThreePostDigest(std::string(20000, 'x') + "\r\n");
+  WriteFile(Path("digest.eml"), digest);
+  const HostRun run = Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
+  if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("message 2 not stored"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "result (plain, no owner): NG\nresult (information): 3 個のメッセージにばらしました\n");
+  const std::vector<std::string> expected = {"Subject: [abc] s1\r\n\r\nbody\r\n",
+                                             "Subject: [abc] s3\r\n\r\nbody\r\n"};
+  EXPECT_EQ(StoredMessages(), expected);
+  EXPECT_TRUE(fs::is_empty(Path("maildir") / "tmp"));
+  EXPECT_EQ(ReadFile(Path("digest.eml")), digest);
+
+  const HostRun mbox = Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
+  EXPECT_EQ(mbox.status, 2);
+  const std::string written = ReadFile(Path("out.mbox"));
+  EXPECT_NE(written.find("s1\r\n\r\nbody\r\n\r\nFrom tessarune "), std::string::npos) << written;
+  EXPECT_TRUE(written.ends_with("Subject: [abc] s3\r\n\r\nbody\r\n\r\n")) << written;
+  EXPECT_EQ(written.find("xxx"), std::string::npos) << "no part of the failed message";
+}
+
+TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
+  std::string digest = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  const std::size_t cut = digest.find("Message: 3");
+  WriteFile(Path("zero-byte.eml"), digest.substr(0, cut) + '\0' + digest.substr(cut));
+  const HostRun run = Host("split --folder maildir zero-byte.eml");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("zero-byte.eml: holds a NUL byte at offset " + std::to_string(cut)),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "result (information): 2 個のメッセージにばらしました\n");
+}
+
+TEST_F(HostProgram, UnreadableInputIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Bring("examples/list-service-digest.eml", "secret.eml");
+  fs::permissions(Path("secret.eml"), fs::perms::none);
+  const HostRun run = Host("split --folder maildir secret.eml");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("secret.eml: Permission denied"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Path("maildir")));
+}
+
+TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
+  WriteFile(Path("plain-file"), "x");
+  Bring("examples/list-service-digest.eml", "digest.eml");
+  const HostRun run = Host("split --folder plain-file/maildir digest.eml");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("plain-file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(HostProgram, HelpDocumentsTheCommandLine) {
