@@ -12,8 +12,18 @@ void CopyUpTo(const char*& read, const char* stop, MessageWriter& write) {
   read = stop;
 }
 
-// The end of the text at or after `read`: its NUL.
-const char* TextEnd(const char* read) { return read + std::strlen(read); }
+// The first `wanted` byte at or after `read`, or the text's NUL. Header names and lines
+// are short, so a plain loop finds most of them before a library search would have
+// started; longer runs go to the library.
+const char* FindInText(const char* read, char wanted) {
+  constexpr int kShortRun = 64;
+  for (int i = 0; i < kShortRun; ++i, ++read) {
+    if (*read == wanted || *read == '\0') return read;
+  }
+  // One pass that stops at either byte (a one-byte set is a search for that byte).
+  const char set[] = {wanted, '\0'};
+  return read + std::strcspn(read, set);
+}
 
 }  // namespace
 
@@ -21,9 +31,9 @@ void CopyFieldName(const char*& read, MessageWriter& write) {
   while (IsWhiteSpace(*read)) ++read;
   // The name runs to the next colon, wherever it is: a line without one runs on into the
   // lines after it.
-  const char* colon = std::strchr(read, ':');
-  if (colon == nullptr) {
-    CopyUpTo(read, TextEnd(read), write);
+  const char* colon = FindInText(read, ':');
+  if (*colon == '\0') {
+    CopyUpTo(read, colon, write);
     return;
   }
   CopyUpTo(read, colon + 1, write);
@@ -32,9 +42,9 @@ void CopyFieldName(const char*& read, MessageWriter& write) {
 }
 
 std::size_t CopyLine(const char*& read, MessageWriter& write) {
-  const char* lineFeed = std::strchr(read, '\n');
-  if (lineFeed == nullptr) {
-    CopyUpTo(read, TextEnd(read), write);
+  const char* lineFeed = FindInText(read, '\n');
+  if (*lineFeed == '\0') {
+    CopyUpTo(read, lineFeed, write);
     return 0;
   }
   const std::size_t lineEnd = (lineFeed > read && lineFeed[-1] == '\r') ? 2 : 1;

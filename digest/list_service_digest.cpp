@@ -1,5 +1,6 @@
 #include "digest/list_service_digest.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,22 +24,38 @@ bool IsUnderscoreRun(const char* at) {
   return std::memcmp(at, kRun, kUnderscoreRun) == 0;
 }
 
-// The first separator that starts at or after `from`. Every separator has an LF right
-// after its first run of underscores, so the search steps from LF to LF; each byte is read
-// a bounded number of times, whatever the text holds.
+bool IsSeparatorAtLineFeed(const char* lineFeed) {
+  return lineFeed[-1] == '\r' && lineFeed[kUnderscoreRun + 1] == '\r' &&
+         lineFeed[kUnderscoreRun + 2] == '\n' && IsUnderscoreRun(lineFeed + 1) &&
+         IsUnderscoreRun(lineFeed - kUnderscoreRun - 1);
+}
+
+constexpr bool CanBeInSeparator(char byte) { return byte == '_' || byte == '\r' || byte == '\n'; }
+
+// The first separator that starts at or after `from`.
+//
+// The search looks at one byte in every kSeparatorSize: a byte that cannot be part of a
+// separator rules out every separator that would cover it, so in ordinary text it skips
+// ahead a whole separator's length at a time. Where the byte could belong to one, the
+// separators that would cover it are checked by their first line feed (each separator
+// has one right after its first run of underscores). Every byte is read a bounded number
+// of times, whatever the text holds.
 const char* FindSeparator(const char* from, const char* end) {
-  if (end - from < static_cast<std::ptrdiff_t>(kSeparatorSize)) return nullptr;
-  const char* firstLineFeed = from + kUnderscoreRun + 1;
-  const char* lastLineFeed = end - (kSeparatorSize - kUnderscoreRun - 1);
-  for (const char* lineFeed = firstLineFeed; lineFeed <= lastLineFeed; ++lineFeed) {
-    lineFeed = static_cast<const char*>(
-        std::memchr(lineFeed, '\n', static_cast<std::size_t>(lastLineFeed - lineFeed + 1)));
-    if (lineFeed == nullptr) return nullptr;
-    const char* separator = lineFeed - kUnderscoreRun - 1;
-    if (lineFeed[-1] == '\r' && lineFeed[kUnderscoreRun + 1] == '\r' &&
-        lineFeed[kUnderscoreRun + 2] == '\n' && IsUnderscoreRun(lineFeed + 1) &&
-        IsUnderscoreRun(separator)) {
-      return separator;
+  constexpr std::ptrdiff_t kSize = kSeparatorSize;
+  constexpr std::ptrdiff_t kLineFeedOffset = kUnderscoreRun + 1;
+  if (end - from < kSize) return nullptr;
+  const char* firstLineFeed = from + kLineFeedOffset;
+  const char* lastLineFeed = end - kSize + kLineFeedOffset;
+  for (const char* probe = from + kSize - 1; probe < end; probe += kSize) {
+    if (!CanBeInSeparator(*probe)) continue;
+    // Separators covering the probe start in [probe - kSize + 1, probe].
+    const char* lineFeed = std::max(firstLineFeed, probe - kSize + 1 + kLineFeedOffset);
+    const char* last = std::min(lastLineFeed, probe + kLineFeedOffset);
+    for (; lineFeed <= last; ++lineFeed) {
+      lineFeed = static_cast<const char*>(
+          std::memchr(lineFeed, '\n', static_cast<std::size_t>(last - lineFeed + 1)));
+      if (lineFeed == nullptr) break;
+      if (IsSeparatorAtLineFeed(lineFeed)) return lineFeed - kLineFeedOffset;
     }
   }
   return nullptr;
@@ -86,7 +103,7 @@ const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
   while (const char* separator = FindSeparator(at, textEnd)) {
     last = separator;
     // Runs of separators and blank lines are passed in one go.
-    at = separator;
+    at = separator + kSeparatorSize;
     while (at < textEnd && (*at == '_' || IsWhiteSpace(*at))) ++at;
     if (at == textEnd) return separator;
     if (*at != 'M') continue;

@@ -1,5 +1,6 @@
 #include "digest/mailing_list_digest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "digest/header_copy.h"
@@ -18,16 +19,28 @@ bool IsSeparatorAfterLineFeed(const char* lineFeed) {
   return lineFeed[-1] == '\r' && std::memcmp(lineFeed + 1, kTail, kHyphenRun + 4) == 0;
 }
 
-// The first separator that starts at or after `from`, found from LF to LF (its second
-// byte is an LF): each byte is read a bounded number of times, whatever the text holds.
+constexpr bool CanBeInSeparator(char byte) { return byte == '-' || byte == '\r' || byte == '\n'; }
+
+// The first separator that starts at or after `from`.
+//
+// As for the list-service separator: one byte in every kSeparatorSize is looked at, and
+// only where it could belong to a separator are the separators covering it checked, by
+// their line feed (their second byte).
 const char* FindSeparator(const char* from, const char* end) {
-  if (end - from < static_cast<std::ptrdiff_t>(kSeparatorSize)) return nullptr;
-  const char* lastLineFeed = end - (kSeparatorSize - 1);
-  for (const char* lineFeed = from + 1; lineFeed <= lastLineFeed; ++lineFeed) {
-    lineFeed = static_cast<const char*>(
-        std::memchr(lineFeed, '\n', static_cast<std::size_t>(lastLineFeed - lineFeed + 1)));
-    if (lineFeed == nullptr) return nullptr;
-    if (IsSeparatorAfterLineFeed(lineFeed)) return lineFeed - 1;
+  constexpr std::ptrdiff_t kSize = kSeparatorSize;
+  if (end - from < kSize) return nullptr;
+  const char* lastLineFeed = end - kSize + 1;
+  for (const char* probe = from + kSize - 1; probe < end; probe += kSize) {
+    if (!CanBeInSeparator(*probe)) continue;
+    // Separators covering the probe start in [probe - kSize + 1, probe].
+    const char* lineFeed = std::max(from + 1, probe - kSize + 2);
+    const char* last = std::min(lastLineFeed, probe + 1);
+    for (; lineFeed <= last; ++lineFeed) {
+      lineFeed = static_cast<const char*>(
+          std::memchr(lineFeed, '\n', static_cast<std::size_t>(last - lineFeed + 1)));
+      if (lineFeed == nullptr) break;
+      if (IsSeparatorAfterLineFeed(lineFeed)) return lineFeed - 1;
+    }
   }
   return nullptr;
 }

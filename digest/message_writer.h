@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 // Thrown when the buffer cannot grow; the split driver catches it.
@@ -26,7 +27,11 @@ class MessageWriter {
     Reserve(1);
     data_[length_++] = byte;
   }
-  void Put(std::string_view bytes);
+  void Put(std::string_view bytes) {
+    Reserve(bytes.size());
+    std::memcpy(data_ + length_, bytes.data(), bytes.size());
+    length_ += bytes.size();
+  }
 
   // Takes back the last `count` bytes written (at most Length()).
   void Drop(std::size_t count) { length_ -= count; }
@@ -41,7 +46,10 @@ class MessageWriter {
   std::string_view Finish();
 
  private:
-  void Reserve(std::size_t more);
+  void Reserve(std::size_t more) {
+    if (capacity_ - length_ < more) Grow(more);
+  }
+  void Grow(std::size_t more);
 
   char* data_;
   std::size_t capacity_;

@@ -46,8 +46,9 @@ int SplitBody(DigestKind kind, std::string_view body, MessageWriter& work,
 }  // namespace
 
 void SplitDigestMessage(const char* folderPath, char* text, std::size_t size) {
-  // The text ends at its first NUL, whatever the caller counted.
-  const std::string_view whole(text, std::strlen(text));
+  // The caller counted the text: its NUL is at size - 1.
+  if (size == 0 || text[size - 1] != '\0') return;
+  const std::string_view whole(text, size - 1);
   const std::size_t headerEnd = whole.find(kHeaderEnd);
   if (headerEnd == std::string_view::npos) return;
   // Cut after the CR LF of the header's last line.

@@ -22,7 +22,8 @@ extern char SubjectPrefix[kSubjectPrefixSize];
 extern HWND OwnerWindow;
 
 // Splits one message into the folder `folderPath`. `text` is the plug-in's own writable,
-// NUL-terminated copy (the header is cut off in place); `size` is its length plus one.
+// NUL-terminated copy (the header is cut off in place); `size` is its length plus one. A
+// text whose NUL is not at size - 1 is not split.
 void SplitDigestMessage(const char* folderPath, char* text, std::size_t size);
 
 // Tells the layout from the header (up to and including its last line's CR LF). Fills or

@@ -7,6 +7,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -39,6 +40,28 @@ bool TruncateFile(std::FILE* file, long long size) {
   return _chsize_s(_fileno(file), size) == 0;
 #else
   return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+bool ReserveFileSpace(std::FILE* file, long long size) {
+#ifdef _WIN32
+  (void)file;
+  (void)size;
+  return true;
+#else
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<unsigned long long>(size) > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+#ifdef __linux__
+  // Blocks set aside past the end of the file; its size and contents stay as they are.
+  if (fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+    return errno == EOPNOTSUPP;  // nothing to set aside with: the writes will tell
+  }
+#endif
+  return true;
 #endif
 }
 

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,22 +136,43 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
   return {};
 }
 
-// The host's text of a message: bytes as they are, up to the first NUL, bare LF made CR LF.
-std::string HostText(const std::string& bytes, const std::string& name) {
+// LF bytes not preceded by a CR.
+std::size_t CountBareLineFeeds(std::string_view bytes) {
+  std::size_t count = 0;
+  for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1)) {
+    if (i == 0 || bytes[i - 1] != '\r') ++count;
+  }
+  return count;
+}
+
+// The host's text of a message: bytes as they are, up to the first NUL, bare LF made
+// CR LF. A text that needs no change is taken over as it is, not copied.
+std::string HostText(std::string bytes, const std::string& name) {
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string::npos) {
     std::fprintf(stderr,
                  "tessarune: %s: holds a NUL byte at offset %zu; the message ends there\n",
                  name.c_str(), nul);
+    bytes.resize(nul);
   }
-  const std::string_view text(bytes.data(), nul == std::string::npos ? bytes.size() : nul);
+  const std::size_t bareLineFeeds = CountBareLineFeeds(bytes);
+  if (bareLineFeeds == 0) return bytes;
   std::string crlf;
-  crlf.reserve(text.size() + text.size() / 32);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
-    crlf += text[i];
+  crlf.reserve(bytes.size() + bareLineFeeds);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) crlf += '\r';
+    crlf += bytes[i];
   }
   return crlf;
+}
+
+// All of a stream's bytes; false on a read error.
+bool ReadAll(std::FILE* stream, std::string& bytes) {
+  char buffer[1 << 16];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  return !std::ferror(stream);
 }
 
 // Reads one selected message; returns an error text, empty on success.
@@ -162,18 +182,24 @@ std::string ReadMessageFile(const std::string& name, std::string& text) {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    bytes = all.str();
+    if (!ReadAll(stdin, bytes)) return "standard input: read error";
   } else {
     std::error_code error;
     if (std::filesystem::is_directory(name, error)) return name + ": is a directory";
-    std::ifstream file(name, std::ios::binary);
-    if (!file) return name + ": " + std::strerror(errno);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return name + ": read error";
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return name + ": " + std::strerror(errno);
+    // Read in one piece, into a string of the file's size.
+    const auto size = std::filesystem::file_size(name, error);
+    if (!error) bytes.resize(size);
+    const std::size_t got = error ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    bytes.resize(got);
+    const bool read = ReadAll(file, bytes);
+    const int readErrno = errno;
+    std::fclose(file);
+    errno = readErrno;
+    if (!read) return name + ": " + std::strerror(errno);
   }
-  text = HostText(bytes, name);
+  text = HostText(std::move(bytes), name);
   return {};
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,27 +65,13 @@ TEST(SplitDigestMessage, CutsTheHeaderOffInTheCopy) {
   EXPECT_EQ(std::string(copy.c_str()), ListDigestHeader().substr(0, ListDigestHeader().size() - 2));
 }
 
-TEST(SplitDigestMessage, WorkingBufferNotAllocatedShowsMallocNg) {
+TEST(SplitDigestMessage, SizeThatDoesNotEndAtTheNulIsRefused) {
   RecordingHost& host = InstallRecordingHost();
   std::string copy = ListDigestHeader() + ListPost(1, "a", "b");
   OwnerWindow = TestOwnerWindow();
-  // A size no allocator can give.
-  SplitDigestMessage("inbox", copy.data(), SIZE_MAX / 2);
-  const std::vector<RecordedBox> expected = {
-      {TestOwnerWindow(), "malloc NG", "result", MB_ICONERROR}};
-  EXPECT_EQ(host.boxes, expected);
+  SplitDigestMessage("inbox", copy.data(), copy.size());  // one short: its last byte is no NUL
+  EXPECT_TRUE(host.boxes.empty());
   EXPECT_TRUE(host.stores.empty());
-}
-
-TEST(SplitDigestMessage, StopsAtTheFirstNul) {
-  RecordingHost& host = InstallRecordingHost();
-  std::string text = ListDigestHeader() + ListPost(1, "a", "before");
-  const std::string hidden = std::string(1, '\0') + "after" + ListPost(2, "c", "d");
-  std::string copy = text + hidden;
-  OwnerWindow = TestOwnerWindow();
-  SplitDigestMessage("inbox", copy.data(), copy.size() + 1);
-  ASSERT_EQ(host.stores.size(), 1u);
-  EXPECT_EQ(host.stores[0].message, ListPostSplit(1, "a", "before"));
 }
 
 }  // namespace
