@@ -4,8 +4,7 @@
 
 namespace {
 
-const std::string kListSeparator =
-    std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
+const std::string kListSeparator = std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
 const std::string kMailSeparator = "\r\n" + std::string(30, '-') + "\r\n\r\n";
 
 const std::string kListHeader =
@@ -36,8 +35,8 @@ std::string Body(int n) {
 std::string ListPost(int n) {
   return kListSeparator + "\r\nMessage: " + std::to_string(n) +
          "\r\n   Date: Sun, 11 Mar 2001 10:15:02 +0900\r\n   From: user" + std::to_string(n) +
-         " <user" + std::to_string(n) + "@example.jp>\r\nSubject: Re: Graffiti\r\n the practice\r\n\r\n" +
-         Body(n);
+         " <user" + std::to_string(n) +
+         "@example.jp>\r\nSubject: Re: Graffiti\r\n the practice\r\n\r\n" + Body(n);
 }
 
 std::string MailPost(int n) {

@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
   const GeneratedDigest digest = MakeDigestOfPosts(
       layout == "list-service" ? Layout::kListService : Layout::kMailingList, posts);
   return std::fwrite(digest.text.data(), 1, digest.text.size(), stdout) == digest.text.size() ? 0
-                                                                                             : 1;
+                                                                                              : 1;
 }

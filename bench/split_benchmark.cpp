@@ -67,8 +67,8 @@ void Split(benchmark::State& state, const std::string& text, bool cold) {
     work[cut] = '\r';
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["stored_MB"] = static_cast<double>(storedBytes) / kMegabyte /
-                                static_cast<double>(state.iterations());
+  state.counters["stored_MB"] =
+      static_cast<double>(storedBytes) / kMegabyte / static_cast<double>(state.iterations());
   storedBytes = 0;
 }
 
@@ -77,9 +77,7 @@ void SplitRepeatedly(benchmark::State& state, const std::string& text) {
 }
 
 // The growth with size is measured from memory, not from whichever cache the text fits.
-void SplitFromMemory(benchmark::State& state, const std::string& text) {
-  Split(state, text, true);
-}
+void SplitFromMemory(benchmark::State& state, const std::string& text) { Split(state, text, true); }
 
 void CopyRepeatedly(benchmark::State& state, const std::string& text) {
   std::string destination(text.size(), '\0');

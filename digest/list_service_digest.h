@@ -17,5 +17,4 @@ int SplitListServiceDigest(std::string_view body, MessageWriter& work, const cha
 // the text in front of that message ends: that separator; else the last separator the
 // search passed; else textEnd when there is no separator at all. Sets `next` to the line
 // after the number line, or to null when message n + 1 was not found.
-const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
-                                   const char*& next);
+const char* FindListServiceMessage(const char* text, const char* textEnd, int n, const char*& next);

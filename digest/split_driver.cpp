@@ -30,8 +30,7 @@ void ShowSplitCount(int count) {
   MessageBoxA(OwnerWindow, text, kResultTitle, MB_ICONINFORMATION);
 }
 
-int SplitBody(DigestKind kind, std::string_view body, MessageWriter& work,
-              const char* folderPath) {
+int SplitBody(DigestKind kind, std::string_view body, MessageWriter& work, const char* folderPath) {
   switch (kind) {
     case DigestKind::kListService:
       return SplitListServiceDigest(body, work, folderPath);
@@ -112,8 +111,8 @@ void ExtractSubjectTag(std::string_view header) {
 }
 
 int AppendSplitMessage(std::string_view message, const char* folderPath) {
-  const int stored = HostApi.EDA_AppendMessage(0, message.data(), static_cast<int>(message.size()),
-                                                folderPath, 0);
+  const int stored =
+      HostApi.EDA_AppendMessage(0, message.data(), static_cast<int>(message.size()), folderPath, 0);
   if (stored == 0) MessageBoxA(nullptr, kStoreRefusedText, kResultTitle, MB_OK);
   return stored;
 }

@@ -58,7 +58,7 @@
   CALLED(EDA_CloseAllThread, int, ())                                                     \
   ADDRESS_ONLY(EDA_CompactCurrentFolder)                                                  \
   CALLED(EDA_GetStaticWindows, int,                                                       \
-         (HWND* owner, HWND* second, HWND* third, HWND* fourth, HWND* fifth))             \
+         (HWND * owner, HWND * second, HWND * third, HWND * fourth, HWND * fifth))        \
   ADDRESS_ONLY(EDA_GetTempWindows)                                                        \
   ADDRESS_ONLY(EDA_RunMacro)                                                              \
   ADDRESS_ONLY(EDA_GetCurAdrInfo)                                                         \
@@ -79,7 +79,8 @@ inline constexpr int kHostPathSize = 264;
 using HostAddress = void (*)();
 
 struct HostApiTable {
-#define TESSARUNE_TYPED_ENTRY(name, result, parameters) result(HOST_CALL* name) parameters = nullptr;
+#define TESSARUNE_TYPED_ENTRY(name, result, parameters) \
+  result(HOST_CALL* name) parameters = nullptr;
 #define TESSARUNE_ADDRESS_ENTRY(name) HostAddress name = nullptr;
   TESSARUNE_HOST_FUNCTIONS(TESSARUNE_TYPED_ENTRY, TESSARUNE_ADDRESS_ENTRY)
 #undef TESSARUNE_TYPED_ENTRY

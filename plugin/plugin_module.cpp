@@ -34,8 +34,8 @@ template <typename Entry>
 bool BindEntry(HMODULE program, std::string_view name, Entry& entry) {
   // Through the generic function pointer type, the one conversion every compiler accepts
   // between unrelated function types.
-  entry = reinterpret_cast<Entry>(
-      reinterpret_cast<void (*)()>(GetProcAddress(program, name.data())));
+  entry =
+      reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(program, name.data())));
   return entry != nullptr;
 }
 

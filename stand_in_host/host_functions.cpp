@@ -99,8 +99,8 @@ HOST_EXPORT int HOST_CALL EDA_GetMessageCount(int which) {
 
 HOST_EXPORT int HOST_CALL EDA_GetNextMessagePath(int after, char* path, int which) {
   HostState& host = Host();
-  const bool found = !host.controls.noMessagePath && after == -1 && which == 1 &&
-                     !host.selection.empty();
+  const bool found =
+      !host.controls.noMessagePath && after == -1 && which == 1 && !host.selection.empty();
   if (found) std::strcpy(path, SelectedMessagePath(1).c_str());
   LogCall("EDA_GetNextMessagePath(%d, %d) = %s", after, which, found ? path : "failed");
   return found ? 0 : -1;
@@ -131,8 +131,8 @@ HOST_EXPORT int HOST_CALL EDA_CloseAllThread() {
   return 1;
 }
 
-HOST_EXPORT int HOST_CALL EDA_GetStaticWindows(HWND* owner, HWND* second, HWND* third,
-                                               HWND* fourth, HWND* fifth) {
+HOST_EXPORT int HOST_CALL EDA_GetStaticWindows(HWND* owner, HWND* second, HWND* third, HWND* fourth,
+                                               HWND* fifth) {
   for (HWND* window : {second, third, fourth, fifth}) *window = nullptr;
   *owner = MainWindow();
   LogCall("EDA_GetStaticWindows()");

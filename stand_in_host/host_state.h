@@ -14,16 +14,16 @@ class MessageStore;
 
 // Set through TESSARUNE_TEST_* environment variables; see ReadTestControls().
 struct TestControls {
-  std::string callLog;        // TESSARUNE_TEST_LOG: file that receives one line per host call
-  bool busy = false;          // TESSARUNE_TEST_BUSY: the host is communicating
-  bool noMessagePath = false; // TESSARUNE_TEST_NO_PATH: the message path lookup fails
-  bool noMessageText = false; // TESSARUNE_TEST_NO_TEXT: the message text is not handed out
-  std::set<int> refusedStores;  // TESSARUNE_TEST_REFUSE: 1-based stores to refuse
-  std::vector<int> extraMenus;  // TESSARUNE_TEST_MENUS: further menu numbers to offer
+  std::string callLog;             // TESSARUNE_TEST_LOG: file that receives one line per host call
+  bool busy = false;               // TESSARUNE_TEST_BUSY: the host is communicating
+  bool noMessagePath = false;      // TESSARUNE_TEST_NO_PATH: the message path lookup fails
+  bool noMessageText = false;      // TESSARUNE_TEST_NO_TEXT: the message text is not handed out
+  std::set<int> refusedStores;     // TESSARUNE_TEST_REFUSE: 1-based stores to refuse
+  std::vector<int> extraMenus;     // TESSARUNE_TEST_MENUS: further menu numbers to offer
   std::vector<int> extraCommands;  // TESSARUNE_TEST_COMMANDS: commands sent before the item's
-  std::string infoDump;       // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
-  std::size_t heapLimit = 0;  // TESSARUNE_TEST_HEAP_LIMIT: bytes the command may allocate
-  std::size_t fileLimit = 0;  // TESSARUNE_TEST_FILE_LIMIT: largest file the host may write
+  std::string infoDump;            // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
+  std::size_t heapLimit = 0;       // TESSARUNE_TEST_HEAP_LIMIT: bytes the command may allocate
+  std::size_t fileLimit = 0;       // TESSARUNE_TEST_FILE_LIMIT: largest file the host may write
 };
 
 TestControls ReadTestControls();

@@ -3,11 +3,11 @@
 // It loads the plug-in module exactly as the mail client does (load, loader notification,
 // events 1000 and 1001, the menu command), exports the host functions the module binds,
 // and keeps the current folder on disk as a Maildir (or an mbox file).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cerrno>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -131,7 +131,8 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   if (options.command.empty()) return "no command given";
-  if (options.command != "split" && splitOptionGiven) return "--folder, --mbox and -v are for split";
+  if (options.command != "split" && splitOptionGiven)
+    return "--folder, --mbox and -v are for split";
   if (options.folderGiven && !options.mbox.empty()) return "--folder and --mbox exclude each other";
   return {};
 }
@@ -150,8 +151,7 @@ std::size_t CountBareLineFeeds(std::string_view bytes) {
 std::string HostText(std::string bytes, const std::string& name) {
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string::npos) {
-    std::fprintf(stderr,
-                 "tessarune: %s: holds a NUL byte at offset %zu; the message ends there\n",
+    std::fprintf(stderr, "tessarune: %s: holds a NUL byte at offset %zu; the message ends there\n",
                  name.c_str(), nul);
     bytes.resize(nul);
   }
@@ -216,10 +216,18 @@ struct InfoField {
   std::size_t offset;
 };
 constexpr InfoField kInfoFields[] = {
-    {"name", 4},          {"version", 104},     {"date", 204},
-    {"author", 304},      {"mail address", 404}, {"home page", 504},
-    {"description", 604}, {"further text 1", 10844}, {"further text 2", 10944},
-    {"further text 3", 21184}, {"further text 4", 21284}, {"further text 5", 21384},
+    {"name", 4},
+    {"version", 104},
+    {"date", 204},
+    {"author", 304},
+    {"mail address", 404},
+    {"home page", 504},
+    {"description", 604},
+    {"further text 1", 10844},
+    {"further text 2", 10944},
+    {"further text 3", 21184},
+    {"further text 4", 21284},
+    {"further text 5", 21384},
 };
 constexpr std::size_t kInfoRecordSize = 21384 + 256;  // the last field "at least 1" byte
 constexpr unsigned char kInfoFill = 0xA5;
@@ -306,10 +314,10 @@ int RunSplit(const Options& options) {
   }
   host.folderPath = options.mbox.empty() ? options.folder : options.mbox;
   if (host.folderPath.size() >= static_cast<std::size_t>(kHostPathSize)) {
-    return Failure(kUsageOrIoError,
-                   host.folderPath + ": folder path is " + std::to_string(host.folderPath.size()) +
-                       " bytes; the host's path buffer holds at most " +
-                       std::to_string(kHostPathSize - 1));
+    return Failure(kUsageOrIoError, host.folderPath + ": folder path is " +
+                                        std::to_string(host.folderPath.size()) +
+                                        " bytes; the host's path buffer holds at most " +
+                                        std::to_string(kHostPathSize - 1));
   }
   std::unique_ptr<MessageStore> store =
       options.mbox.empty() ? MakeMaildirStore(options.folder) : MakeMboxStore(options.mbox);
@@ -376,8 +384,8 @@ int RunInfo(const Options& options) {
   if (!item) return Failure(kModuleUnusable, error);
   const auto given = Host().tempIds.find(static_cast<int>(item->id));
   const int command = given == Host().tempIds.end() ? 0 : given->second.second;
-  std::printf("menu 9 item: %s (identifier %d, command %d)\n",
-              ShiftJisToUtf8(item->label).c_str(), static_cast<int>(item->id), command);
+  std::printf("menu 9 item: %s (identifier %d, command %d)\n", ShiftJisToUtf8(item->label).c_str(),
+              static_cast<int>(item->id), command);
   return kCountReported;
 }
 

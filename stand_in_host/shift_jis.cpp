@@ -42,13 +42,12 @@ namespace {
 #ifdef _WIN32
 std::string ConvertCharacter(std::string_view character) {
   wchar_t wide[2];
-  const int wideLength =
-      MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, character.data(),
-                          static_cast<int>(character.size()), wide, 2);
+  const int wideLength = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, character.data(),
+                                             static_cast<int>(character.size()), wide, 2);
   if (wideLength <= 0) return {};
   char utf8[8];
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, wideLength, utf8, sizeof utf8,
-                                         nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide, wideLength, utf8, sizeof utf8, nullptr, nullptr);
   return length > 0 ? std::string(utf8, static_cast<std::size_t>(length)) : std::string();
 }
 #else

@@ -65,8 +65,8 @@ class HostProgram : public ::testing::Test {
 
   // Runs the host in the test's directory with `arguments`, test controls in `variables`.
   HostRun Host(const std::string& arguments, const Variables& variables = {},
-           const std::string& program = Environment("TESSARUNE_HOST"),
-           const std::string& input = "/dev/null") {
+               const std::string& program = Environment("TESSARUNE_HOST"),
+               const std::string& input = "/dev/null") {
     std::string command = "cd " + Quote(directory_.string()) + " && env";
     for (const auto& [name, value] : variables) command += " " + name + "=" + Quote(value);
     command += " " + program + " " + arguments + " <" + input + " >out.txt 2>err.txt";
@@ -141,7 +141,8 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
     EXPECT_EQ(run.out, c.box);
     EXPECT_EQ(StoredMessages(), Golden(c.example));
     EXPECT_EQ(ReadFile(Path(file)), before) << "the digest file is never modified";
-    for (const char* sub : {"cur", "new", "tmp"}) EXPECT_TRUE(fs::is_directory(Path("maildir") / sub));
+    for (const char* sub : {"cur", "new", "tmp"})
+      EXPECT_TRUE(fs::is_directory(Path("maildir") / sub));
     EXPECT_TRUE(fs::is_empty(Path("maildir") / "tmp"));
   }
 }
@@ -161,7 +162,7 @@ TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
 
 TEST_F(HostProgram, StandardInputIsASelectedMessage) {
   const HostRun run = Host("split --folder maildir -", {}, Environment("TESSARUNE_HOST"),
-                       SourceFile("examples/mailing-list-digest.eml").string());
+                           SourceFile("examples/mailing-list-digest.eml").string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
 }
@@ -187,7 +188,8 @@ TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
 TEST_F(HostProgram, MboxReceivesQuotedMessages) {
   WriteFile(Path("digest.eml"),
             "From: x\r\nTo: palmware-ml@ml.so-net.ne.jp\r\nSubject: d\r\n\r\nTopics\r\n\r\n" +
-                std::string(30, '-') + "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
+                std::string(30, '-') +
+                "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
                 std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
   const HostRun run = Host("split --mbox out.mbox digest.eml");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -245,20 +247,22 @@ TEST_F(HostProgram, InformationRecordKeepsEveryByteOutsideItsFields) {
 }
 
 TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
-  const HostRun run = Host("info", {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", ""}});
+  const HostRun run =
+      Host("info", {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", ""}});
   ASSERT_EQ(run.status, 0) << run.err;
   Bring("examples/list-service-digest.eml", "digest.eml");
   fs::remove(Path("calls.log"));
-  const HostRun split = Host("split --folder maildir digest.eml",
-                         {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", "0,8,10,1000,9"}});
+  const HostRun split =
+      Host("split --folder maildir digest.eml",
+           {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", "0,8,10,1000,9"}});
   ASSERT_EQ(split.status, 0) << split.err;
   const std::vector<std::string> log = CallLog();
   const std::vector<std::string> menus(log.begin() + 1, log.begin() + 9);
   const std::vector<std::string> expected = {
-      "EDA_GetTempID(35000) = 40001",   "event 1001 menu 9 = 1, 1 items",
-      "event 1001 menu 0 = 0, 0 items", "event 1001 menu 8 = 0, 0 items",
+      "EDA_GetTempID(35000) = 40001",    "event 1001 menu 9 = 1, 1 items",
+      "event 1001 menu 0 = 0, 0 items",  "event 1001 menu 8 = 0, 0 items",
       "event 1001 menu 10 = 0, 0 items", "event 1001 menu 1000 = 0, 0 items",
-      "EDA_GetTempID(35000) = 40002",   "event 1001 menu 9 = 1, 1 items"};
+      "EDA_GetTempID(35000) = 40002",    "event 1001 menu 9 = 1, 1 items"};
   EXPECT_EQ(log[0], "event 1000 = 0");
   EXPECT_EQ(menus, expected);
 }
@@ -266,16 +270,16 @@ TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
 TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
   Bring("examples/list-service-digest.eml", "digest.eml");
   const HostRun run = Host("split --folder maildir digest.eml",
-                       {{"TESSARUNE_TEST_LOG", "calls.log"},
-                        {"TESSARUNE_TEST_COMMANDS", "0,34999,35001,40001,-35000"}});
+                           {{"TESSARUNE_TEST_LOG", "calls.log"},
+                            {"TESSARUNE_TEST_COMMANDS", "0,34999,35001,40001,-35000"}});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kListServiceCount) << "only the chosen item splits";
   const std::vector<std::string> log = CallLog();
   const auto first = std::find(log.begin(), log.end(), "command 0");
   ASSERT_NE(first, log.end());
   const std::vector<std::string> commands(first, first + 6);
-  const std::vector<std::string> expected = {"command 0",     "command 34999",
-                                             "command 35001", "command 40001",
+  const std::vector<std::string> expected = {"command 0",      "command 34999",
+                                             "command 35001",  "command 40001",
                                              "command -35000", "choose item 40001: command 35000"};
   EXPECT_EQ(commands, expected);
   EXPECT_EQ(StoredMessages().size(), 3u);
@@ -283,8 +287,8 @@ TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
 
 TEST_F(HostProgram, HostLackingOneFunctionCannotLoadThePlugin) {
   Bring("examples/list-service-digest.eml", "digest.eml");
-  const HostRun run = Host("split --folder maildir digest.eml", {},
-                       Environment("TESSARUNE_HOST_WITHOUT_VERSION"));
+  const HostRun run =
+      Host("split --folder maildir digest.eml", {}, Environment("TESSARUNE_HOST_WITHOUT_VERSION"));
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.err.find("refused to load"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
@@ -296,7 +300,8 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
   const std::string listDigest = "list.eml";
   Bring("examples/list-service-digest.eml", listDigest);
   WriteFile(Path("header-only.eml"), "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n");
-  WriteFile(Path("empty-digest.eml"), "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n");
+  WriteFile(Path("empty-digest.eml"),
+            "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n");
   WriteFile(Path("not-digest.eml"), "From: a\r\nTo: me@home.jp\r\nSubject: hello\r\n\r\nhi\r\n");
   const std::string threadsOpen = "state: threads open, message text released";
   const std::string threadsClosed = "state: threads closed, message text released";
@@ -310,27 +315,77 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
     std::string state;
     std::size_t stored;
   } cases[] = {
-      {"host communicating", listDigest, {{"TESSARUNE_TEST_BUSY", "1"}}, 1, "",
-       "EDA_IsCommunicatingNow() = 1", threadsClosed, 0},
-      {"two selected", listDigest + " " + listDigest, {}, 1,
-       "error (warning): メッセージを1つだけ指定してください\n", "EDA_GetMessageCount(1) = 2",
-       threadsOpen, 0},
-      {"none selected", "", {}, 1, "error (warning): メッセージを1つだけ指定してください\n",
-       "EDA_GetMessageCount(1) = 0", threadsOpen, 0},
-      {"message path not obtained", listDigest, {{"TESSARUNE_TEST_NO_PATH", "1"}}, 1,
-       "error (error): GetNextMessage NG\n", "EDA_GetNextMessagePath(-1, 1) = failed", threadsOpen,
+      {"host communicating",
+       listDigest,
+       {{"TESSARUNE_TEST_BUSY", "1"}},
+       1,
+       "",
+       "EDA_IsCommunicatingNow() = 1",
+       threadsClosed,
        0},
-      {"message text not obtained", listDigest, {{"TESSARUNE_TEST_NO_TEXT", "1"}}, 1,
-       "result (error): GetMessage NG\n", "EDA_GetMessage(selected/1) = null", threadsOpen, 0},
-      {"no empty line: no box", "header-only.eml", {}, 1, "", "EDA_CloseAllThread()",
-       threadsClosed, 0},
-      {"not a digest", "not-digest.eml", {}, 1,
-       "result (warning): ばらし対象ではなさそうです\n", "EDA_CloseAllThread()", threadsClosed, 0},
-      {"header and empty line only: count 0", "empty-digest.eml", {}, 0,
-       "result (information): 0 個のメッセージにばらしました\n", "EDA_CloseAllThread()",
-       threadsClosed, 0},
-      {"a refused store", listDigest, {{"TESSARUNE_TEST_REFUSE", "2"}}, 2,
-       "result (plain, no owner): NG\n" + kListServiceCount, "EDA_CloseAllThread()", threadsClosed,
+      {"two selected",
+       listDigest + " " + listDigest,
+       {},
+       1,
+       "error (warning): メッセージを1つだけ指定してください\n",
+       "EDA_GetMessageCount(1) = 2",
+       threadsOpen,
+       0},
+      {"none selected",
+       "",
+       {},
+       1,
+       "error (warning): メッセージを1つだけ指定してください\n",
+       "EDA_GetMessageCount(1) = 0",
+       threadsOpen,
+       0},
+      {"message path not obtained",
+       listDigest,
+       {{"TESSARUNE_TEST_NO_PATH", "1"}},
+       1,
+       "error (error): GetNextMessage NG\n",
+       "EDA_GetNextMessagePath(-1, 1) = failed",
+       threadsOpen,
+       0},
+      {"message text not obtained",
+       listDigest,
+       {{"TESSARUNE_TEST_NO_TEXT", "1"}},
+       1,
+       "result (error): GetMessage NG\n",
+       "EDA_GetMessage(selected/1) = null",
+       threadsOpen,
+       0},
+      {"no empty line: no box",
+       "header-only.eml",
+       {},
+       1,
+       "",
+       "EDA_CloseAllThread()",
+       threadsClosed,
+       0},
+      {"not a digest",
+       "not-digest.eml",
+       {},
+       1,
+       "result (warning): ばらし対象ではなさそうです\n",
+       "EDA_CloseAllThread()",
+       threadsClosed,
+       0},
+      {"header and empty line only: count 0",
+       "empty-digest.eml",
+       {},
+       0,
+       "result (information): 0 個のメッセージにばらしました\n",
+       "EDA_CloseAllThread()",
+       threadsClosed,
+       0},
+      {"a refused store",
+       listDigest,
+       {{"TESSARUNE_TEST_REFUSE", "2"}},
+       2,
+       "result (plain, no owner): NG\n" + kListServiceCount,
+       "EDA_CloseAllThread()",
+       threadsClosed,
        2},
   };
   for (const auto& c : cases) {
@@ -352,7 +407,8 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
 
 TEST_F(HostProgram, SplitCommandCallsTheHostInOrder) {
   Bring("examples/mailing-list-digest.eml", "digest.eml");
-  const HostRun run = Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_LOG", "calls.log"}});
+  const HostRun run =
+      Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_LOG", "calls.log"}});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> log = CallLog();
   const auto start = std::find(log.begin(), log.end(), "choose item 40001: command 35000");
@@ -411,8 +467,7 @@ TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
 
 // A list-service digest of three posts; the second one's body is `secondBody`.
 std::string ThreePostDigest(const std::string& secondBody) {
-  const std::string separator =
-      std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
+  const std::string separator = std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
   std::string digest = "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n";
   for (int n = 1; n <= 3; ++n) {
     digest += separator + "Message: " + std::to_string(n) + "\r\nSubject: s" + std::to_string(n) +
@@ -446,9 +501,8 @@ TEST_F(HostProgram, AllocationFailuresShowMallocNg) {
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.lastCall);
-    EXPECT_EQ(log.back(), "state: threads " + std::string(c.lastCall.starts_with("EDA_Close")
-                                                              ? "closed"
-                                                              : "open") +
+    EXPECT_EQ(log.back(), "state: threads " +
+                              std::string(c.lastCall.starts_with("EDA_Close") ? "closed" : "open") +
                               ", message text released");
     EXPECT_TRUE(StoredMessages().empty());
   }
@@ -458,18 +512,21 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
   // Files may not grow past 8 KiB: storing the 20 KiB second post fails half-way.
   const std::string digest = ThreePostDigest(std::string(20000, 'x') + "\r\n");
   WriteFile(Path("digest.eml"), digest);
-  const HostRun run = Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
+  const HostRun run =
+      Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
   if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("message 2 not stored"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "result (plain, no owner): NG\nresult (information): 3 個のメッセージにばらしました\n");
+  EXPECT_EQ(run.out,
+            "result (plain, no owner): NG\nresult (information): 3 個のメッセージにばらしました\n");
   const std::vector<std::string> expected = {"Subject: [abc] s1\r\n\r\nbody\r\n",
                                              "Subject: [abc] s3\r\n\r\nbody\r\n"};
   EXPECT_EQ(StoredMessages(), expected);
   EXPECT_TRUE(fs::is_empty(Path("maildir") / "tmp"));
   EXPECT_EQ(ReadFile(Path("digest.eml")), digest);
 
-  const HostRun mbox = Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
+  const HostRun mbox =
+      Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
   EXPECT_EQ(mbox.status, 2);
   const std::string written = ReadFile(Path("out.mbox"));
   EXPECT_NE(written.find("s1\r\n\r\nbody\r\n\r\nFrom tessarune "), std::string::npos) << written;

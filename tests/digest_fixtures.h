@@ -16,15 +16,17 @@ inline std::string ListMessageStart(int n) {
 inline std::string ListDigestHeader(const std::string& subjectTag = "[abc]") {
   return "From: abc-owner@egroups.co.jp\r\n"
          "To: abc@egroups.co.jp\r\n"
-         "Subject: " + subjectTag + " Digest Number 12\r\n"
+         "Subject: " +
+         subjectTag +
+         " Digest Number 12\r\n"
          "\r\n";
 }
 
 // One post as the list service writes it: indented header lines.
 inline std::string ListPost(int n, const std::string& subject, const std::string& body) {
   return ListMessageStart(n) + "   Date: Mon, 1 Jan 2001 10:0" + std::to_string(n % 10) +
-         ":00 +0900\r\n   From: user" + std::to_string(n) + "@example.jp\r\nSubject: " +
-         subject + "\r\n\r\n" + body;
+         ":00 +0900\r\n   From: user" + std::to_string(n) + "@example.jp\r\nSubject: " + subject +
+         "\r\n\r\n" + body;
 }
 
 // The same post as it is stored, with the prefix [abc].

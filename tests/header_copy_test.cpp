@@ -52,7 +52,8 @@ TEST(CopyFieldValue, CopiesLineAndJoinsFolds) {
       {"CR before CR LF stays", "a\r\r\n b\r\nN", "a\rb\r\n", "N"},
       {"text ends in value", "abc", "abc", ""},
       {"text ends after fold", "a\r\n  ", "a", ""},
-      {"Shift-JIS value", "\x82\xa0\x82\xa2\r\n \x82\xa4\r\nN", "\x82\xa0\x82\xa2\x82\xa4\r\n", "N"},
+      {"Shift-JIS value", "\x82\xa0\x82\xa2\r\n \x82\xa4\r\nN", "\x82\xa0\x82\xa2\x82\xa4\r\n",
+       "N"},
   };
   for (const CopyCase& c : cases) ExpectCopies(CopyFieldValue, c);
 }

@@ -28,7 +28,8 @@ void ExpectSplit(const SplitCase& c) {
   EXPECT_EQ(host.boxes[0], CountBox(static_cast<int>(c.messages.size())));
 }
 
-const std::string kIntro = "Palmware-ML Digest, Volume 1, Number 42\r\n\r\nTopics:\r\n  1. post 1\r\n";
+const std::string kIntro =
+    "Palmware-ML Digest, Volume 1, Number 42\r\n\r\nTopics:\r\n  1. post 1\r\n";
 const std::string kFooter = "End of Palmware-ML Digest\r\n";
 
 TEST(SplitMailingListDigest, MessagesAndSeparators) {
@@ -75,14 +76,17 @@ TEST(SplitMailingListDigest, MessagesAndSeparators) {
 TEST(SplitMailingListDigest, HeaderLines) {
   const std::string end = "\r\nbody" + MailSeparator() + kFooter;
   const std::vector<SplitCase> cases = {
-      {"colon spacing", "\r\nDate: d\r\nFrom:f\r\nSubject:  two spaces\r\n" + end,
+      {"colon spacing",
+       "\r\nDate: d\r\nFrom:f\r\nSubject:  two spaces\r\n" + end,
        {"Date: d\r\nFrom: f\r\nSubject:  two spaces\r\n\r\nbody"}},
-      {"indented lines continue the value", "\r\nDate: d\r\n   From: f\r\n" + end,
+      {"indented lines continue the value",
+       "\r\nDate: d\r\n   From: f\r\n" + end,
        {"Date: dFrom: f\r\n\r\nbody"}},
       {"folded values joined",
        "\r\nDate: d\r\nSubject: one\r\n two\r\n\t three\r\nFrom: f\r\n" + end,
        {"Date: d\r\nSubject: onetwothree\r\nFrom: f\r\n\r\nbody"}},
-      {"no prefix inserted", "\r\nDate: d\r\nSubject: [abc] s\r\n" + end,
+      {"no prefix inserted",
+       "\r\nDate: d\r\nSubject: [abc] s\r\n" + end,
        {"Date: d\r\nSubject: [abc] s\r\n\r\nbody"}},
       {"text ends inside the header", "\r\nDate: d\r\nFrom: f", {"Date: d\r\nFrom: f"}},
       {"text ends on a fold", "\r\nDate: d\r\n  ", {"Date: d"}},
@@ -101,8 +105,7 @@ TEST(SplitMailingListDigest, SubjectPrefixOfAnEarlierDigestIsNotUsed) {
 TEST(FindMailingListMessage, ReturnsTheSeparatorAndTheNextDateLine) {
   const std::string text = "body" + MailSeparator() + "Date: d\r\n";
   const char* next = nullptr;
-  EXPECT_EQ(FindMailingListMessage(text.data(), text.data() + text.size(), next),
-            text.data() + 4);
+  EXPECT_EQ(FindMailingListMessage(text.data(), text.data() + text.size(), next), text.data() + 4);
   ASSERT_NE(next, nullptr);
   EXPECT_STREQ(next, "Date: d\r\n");
 

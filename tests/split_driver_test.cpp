@@ -1,10 +1,11 @@
+#include "digest/split_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "digest/message_texts.h"
-#include "digest/split_driver.h"
 #include "tests/digest_fixtures.h"
 #include "tests/recording_host.h"
 
@@ -18,13 +19,19 @@ TEST(SplitDigestMessage, BoxesForEachOutcome) {
     std::size_t stores;
   } cases[] = {
       {"no empty line: silent", "From: x\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n", {}, 0},
-      {"not a digest", "From: x\r\nTo: me@home.jp\r\n\r\n" + ListPost(1, "s", "b") + ListSeparator(),
-       {NotADigestBox()}, 0},
+      {"not a digest",
+       "From: x\r\nTo: me@home.jp\r\n\r\n" + ListPost(1, "s", "b") + ListSeparator(),
+       {NotADigestBox()},
+       0},
       {"list-service header and empty line only: count 0", ListDigestHeader(), {CountBox(0)}, 0},
-      {"mailing-list digest without posts: count 0", MailDigestHeader() + "no posts\r\n",
-       {CountBox(0)}, 0},
-      {"two posts", ListDigestHeader() + ListPost(1, "a", "b") + ListPost(2, "c", "d"),
-       {CountBox(2)}, 2},
+      {"mailing-list digest without posts: count 0",
+       MailDigestHeader() + "no posts\r\n",
+       {CountBox(0)},
+       0},
+      {"two posts",
+       ListDigestHeader() + ListPost(1, "a", "b") + ListPost(2, "c", "d"),
+       {CountBox(2)},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,18 +21,32 @@ class DigestGenerator {
   // Text without line ends that never begins with white space: ASCII words, colons, short
   // runs of underscores or hyphens, and Shift-JIS characters (kanji, kana, full-width forms).
   std::string Words(int count) {
-    static const char* const kPieces[] = {
-        "abc", "Re:", "x-y", "[tag]", "12", "____", "-----", ":", "M", "Date",
-        "\x8a\xbf\x8e\x9a", "\x82\xa9\x82\xc8", "\x83\x4a\x83\x69", "\x81\x40", "\x82\x60"};
+    static const char* const kPieces[] = {"abc",
+                                          "Re:",
+                                          "x-y",
+                                          "[tag]",
+                                          "12",
+                                          "____",
+                                          "-----",
+                                          ":",
+                                          "M",
+                                          "Date",
+                                          "\x8a\xbf\x8e\x9a",
+                                          "\x82\xa9\x82\xc8",
+                                          "\x83\x4a\x83\x69",
+                                          "\x81\x40",
+                                          "\x82\x60"};
     std::string text = kPieces[Between(0, 14)];
-    for (int i = 1; i < count; ++i) text += (OneIn(4) ? "" : " ") + std::string(kPieces[Between(0, 14)]);
+    for (int i = 1; i < count; ++i)
+      text += (OneIn(4) ? "" : " ") + std::string(kPieces[Between(0, 14)]);
     return text;
   }
 
   std::string Body() {
     std::string body;
     const int lines = Between(0, 5);
-    for (int i = 0; i < lines; ++i) body += (OneIn(3) ? std::string() : Words(Between(1, 8))) + "\r\n";
+    for (int i = 0; i < lines; ++i)
+      body += (OneIn(3) ? std::string() : Words(Between(1, 8))) + "\r\n";
     if (OneIn(3)) body += Words(2);  // a last line that runs up to the separator
     return body;
   }
@@ -86,8 +100,9 @@ Digest MakeListServiceDigest(DigestGenerator& gen) {
   Digest digest{ListDigestHeader(tag) + "There are messages in this issue.\r\n\r\n", {}};
   const int count = gen.Between(0, 12);
   for (int n = 1; n <= count; ++n) {
-    digest.text += ListSeparator() + (gen.OneIn(2) ? "\r\n" : "") + "Message: " +
-                   std::to_string(n) + (gen.OneIn(3) ? " (from a member)" : "") + "\r\n";
+    digest.text += ListSeparator() + (gen.OneIn(2) ? "\r\n" : "") +
+                   "Message: " + std::to_string(n) + (gen.OneIn(3) ? " (from a member)" : "") +
+                   "\r\n";
     std::string expected;
     const int fields = gen.Between(1, 5);
     for (int f = 0; f < fields; ++f) {
@@ -114,10 +129,9 @@ Digest MakeMailingListDigest(DigestGenerator& gen) {
     for (int f = -1; f < fields; ++f) {
       const auto field = gen.MakeField(f < 0 ? "Date" : gen.FieldName(), "", false);
       // The Date: line that starts a message is written with its space.
-      const std::string written =
-          f < 0 && field.written[4] == ':' && field.written[5] != ' '
-              ? "Date: " + field.written.substr(5)
-              : field.written;
+      const std::string written = f < 0 && field.written[4] == ':' && field.written[5] != ' '
+                                      ? "Date: " + field.written.substr(5)
+                                      : field.written;
       digest.text += written + "\r\n";
       expected += field.expected;
     }
