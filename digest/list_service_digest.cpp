@@ -1,10 +1,10 @@
 #include "digest/list_service_digest.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "digest/header_copy.h"
+#include "digest/separator_search.h"
 #include "digest/split_driver.h"
 
 namespace {
@@ -32,33 +32,10 @@ bool IsSeparatorAtLineFeed(const char* lineFeed) {
 
 constexpr bool CanBeInSeparator(char byte) { return byte == '_' || byte == '\r' || byte == '\n'; }
 
-// The first separator that starts at or after `from`.
-//
-// The search looks at one byte in every kSeparatorSize: a byte that cannot be part of a
-// separator rules out every separator that would cover it, so in ordinary text it skips
-// ahead a whole separator's length at a time. Where the byte could belong to one, the
-// separators that would cover it are checked by their first line feed (each separator
-// has one right after its first run of underscores). Every byte is read a bounded number
-// of times, whatever the text holds.
-const char* FindSeparator(const char* from, const char* end) {
-  constexpr std::ptrdiff_t kSize = kSeparatorSize;
-  constexpr std::ptrdiff_t kLineFeedOffset = kUnderscoreRun + 1;
-  if (end - from < kSize) return nullptr;
-  const char* firstLineFeed = from + kLineFeedOffset;
-  const char* lastLineFeed = end - kSize + kLineFeedOffset;
-  for (const char* probe = from + kSize - 1; probe < end; probe += kSize) {
-    if (!CanBeInSeparator(*probe)) continue;
-    // Separators covering the probe start in [probe - kSize + 1, probe].
-    const char* lineFeed = std::max(firstLineFeed, probe - kSize + 1 + kLineFeedOffset);
-    const char* last = std::min(lastLineFeed, probe + kLineFeedOffset);
-    for (; lineFeed <= last; ++lineFeed) {
-      lineFeed = static_cast<const char*>(
-          std::memchr(lineFeed, '\n', static_cast<std::size_t>(last - lineFeed + 1)));
-      if (lineFeed == nullptr) break;
-      if (IsSeparatorAtLineFeed(lineFeed)) return lineFeed - kLineFeedOffset;
-    }
-  }
-  return nullptr;
+// The first separator that starts at or after `from`; its LF follows its first run.
+const char* FindListSeparator(const char* from, const char* end) {
+  return FindSeparator<kSeparatorSize, kUnderscoreRun + 1>(from, end, CanBeInSeparator,
+                                                           IsSeparatorAtLineFeed);
 }
 
 // Reads the run of digits at `read`, saturating far above any message number.
@@ -100,7 +77,7 @@ const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
   next = nullptr;
   const char* last = textEnd;
   const char* at = text;
-  while (const char* separator = FindSeparator(at, textEnd)) {
+  while (const char* separator = FindListSeparator(at, textEnd)) {
     last = separator;
     // Runs of separators and blank lines are passed in one go.
     at = separator + kSeparatorSize;

@@ -1,9 +1,9 @@
 #include "digest/mailing_list_digest.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "digest/header_copy.h"
+#include "digest/separator_search.h"
 #include "digest/split_driver.h"
 
 namespace {
@@ -21,28 +21,9 @@ bool IsSeparatorAfterLineFeed(const char* lineFeed) {
 
 constexpr bool CanBeInSeparator(char byte) { return byte == '-' || byte == '\r' || byte == '\n'; }
 
-// The first separator that starts at or after `from`.
-//
-// As for the list-service separator: one byte in every kSeparatorSize is looked at, and
-// only where it could belong to a separator are the separators covering it checked, by
-// their line feed (their second byte).
-const char* FindSeparator(const char* from, const char* end) {
-  constexpr std::ptrdiff_t kSize = kSeparatorSize;
-  if (end - from < kSize) return nullptr;
-  const char* lastLineFeed = end - kSize + 1;
-  for (const char* probe = from + kSize - 1; probe < end; probe += kSize) {
-    if (!CanBeInSeparator(*probe)) continue;
-    // Separators covering the probe start in [probe - kSize + 1, probe].
-    const char* lineFeed = std::max(from + 1, probe - kSize + 2);
-    const char* last = std::min(lastLineFeed, probe + 1);
-    for (; lineFeed <= last; ++lineFeed) {
-      lineFeed = static_cast<const char*>(
-          std::memchr(lineFeed, '\n', static_cast<std::size_t>(last - lineFeed + 1)));
-      if (lineFeed == nullptr) break;
-      if (IsSeparatorAfterLineFeed(lineFeed)) return lineFeed - 1;
-    }
-  }
-  return nullptr;
+// The first separator that starts at or after `from`; its LF is its second byte.
+const char* FindMailSeparator(const char* from, const char* end) {
+  return FindSeparator<kSeparatorSize, 1>(from, end, CanBeInSeparator, IsSeparatorAfterLineFeed);
 }
 
 void CopyMailingListHeader(const char*& read, MessageWriter& write) {
@@ -60,7 +41,7 @@ const char* FindMailingListMessage(const char* text, const char* textEnd, const 
   next = nullptr;
   const char* last = textEnd;
   const char* at = text;
-  while (const char* separator = FindSeparator(at, textEnd)) {
+  while (const char* separator = FindMailSeparator(at, textEnd)) {
     last = separator;
     // A separator overlapping this one is passed: the search goes on after all of it.
     at = separator + kSeparatorSize;

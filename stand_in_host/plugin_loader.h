@@ -20,11 +20,12 @@ class PluginModule {
  private:
   using HandleEvent = int (*)(void*, int, int, void*);
   using CmdProc = void (*)(void*, int);
-  PluginModule() = default;
+  PluginModule(HINSTANCE instance, HandleEvent handleEvent, CmdProc cmdProc)
+      : instance_(instance), handleEvent_(handleEvent), cmdProc_(cmdProc) {}
 
-  HINSTANCE instance_ = nullptr;
-  HandleEvent handleEvent_ = nullptr;
-  CmdProc cmdProc_ = nullptr;
+  HINSTANCE instance_;
+  HandleEvent handleEvent_;
+  CmdProc cmdProc_;
 };
 
 // The module file that sits beside the host program.

@@ -36,11 +36,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     dlclose(module);
     return nullptr;
   }
-  std::unique_ptr<PluginModule> plugin(new PluginModule);
-  plugin->instance_ = instance;
-  plugin->handleEvent_ = handleEvent;
-  plugin->cmdProc_ = cmdProc;
-  return plugin;
+  return std::unique_ptr<PluginModule>(new PluginModule(instance, handleEvent, cmdProc));
 }
 
 PluginModule::~PluginModule() {

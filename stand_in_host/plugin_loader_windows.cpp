@@ -27,11 +27,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     FreeLibrary(module);
     return nullptr;
   }
-  std::unique_ptr<PluginModule> plugin(new PluginModule);
-  plugin->instance_ = module;
-  plugin->handleEvent_ = handleEvent;
-  plugin->cmdProc_ = cmdProc;
-  return plugin;
+  return std::unique_ptr<PluginModule>(new PluginModule(module, handleEvent, cmdProc));
 }
 
 PluginModule::~PluginModule() { FreeLibrary(instance_); }
