@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "win32_stand_in/win32_api.h"
@@ -96,6 +98,45 @@ inline constexpr auto kHostFunctionNames = std::to_array<std::string_view>({
 #undef TESSARUNE_ADDRESS_NAME
 });
 static_assert(kHostFunctionNames.size() == 47);
+
+// The plug-in's command number: asked of the host for the menu item, and passed back by
+// the host when the item is chosen.
+inline constexpr int kSplitCommandId = 35000;
+
+// Host events and the menu the plug-in adds its item to.
+inline constexpr int kPluginInfoEvent = 1000;
+inline constexpr int kMenuEvent = 1001;
+inline constexpr int kSplitMenuNumber = 9;
+
+// The information record the host allocates and the plug-in fills. Its layout is the
+// host's: fixed-width, NUL-terminated Shift-JIS fields at fixed offsets.
+struct PluginInfo {
+  std::int32_t leading;
+  char name[100];
+  char version[100];
+  char date[100];
+  char author[100];
+  char mailAddress[100];
+  char homePage[100];
+  char description[10240];
+  char furtherText1[100];
+  char furtherText2[10240];
+  char furtherText3[100];
+  char furtherText4[100];
+  char furtherText5[1];  // at least one byte; only its first is written
+};
+static_assert(offsetof(PluginInfo, name) == 4);
+static_assert(offsetof(PluginInfo, version) == 104);
+static_assert(offsetof(PluginInfo, date) == 204);
+static_assert(offsetof(PluginInfo, author) == 304);
+static_assert(offsetof(PluginInfo, mailAddress) == 404);
+static_assert(offsetof(PluginInfo, homePage) == 504);
+static_assert(offsetof(PluginInfo, description) == 604);
+static_assert(offsetof(PluginInfo, furtherText1) == 10844);
+static_assert(offsetof(PluginInfo, furtherText2) == 10944);
+static_assert(offsetof(PluginInfo, furtherText3) == 21184);
+static_assert(offsetof(PluginInfo, furtherText4) == 21284);
+static_assert(offsetof(PluginInfo, furtherText5) == 21384);
 
 // The host's functions for this process, bound when the module is loaded.
 extern HostApiTable HostApi;

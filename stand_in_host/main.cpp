@@ -4,6 +4,7 @@
 // events 1000 and 1001, the menu command), exports the host functions the module binds,
 // and keeps the current folder on disk as a Maildir (or an mbox file).
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <io.h>
 #endif
 
+#include "digest/message_texts.h"
 #include "plugin/host_api.h"
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/host_state.h"
@@ -208,32 +210,33 @@ std::unique_ptr<PluginModule> LoadPlugin(const std::string& path, std::string& e
   return plugin;
 }
 
-// Layout of the host's information record: offset and width of each text field.
+// The text fields of the information record, in order.
 struct InfoField {
   const char* label;
   std::size_t offset;
 };
 constexpr InfoField kInfoFields[] = {
-    {"name", 4},
-    {"version", 104},
-    {"date", 204},
-    {"author", 304},
-    {"mail address", 404},
-    {"home page", 504},
-    {"description", 604},
-    {"further text 1", 10844},
-    {"further text 2", 10944},
-    {"further text 3", 21184},
-    {"further text 4", 21284},
-    {"further text 5", 21384},
+    {"name", offsetof(PluginInfo, name)},
+    {"version", offsetof(PluginInfo, version)},
+    {"date", offsetof(PluginInfo, date)},
+    {"author", offsetof(PluginInfo, author)},
+    {"mail address", offsetof(PluginInfo, mailAddress)},
+    {"home page", offsetof(PluginInfo, homePage)},
+    {"description", offsetof(PluginInfo, description)},
+    {"further text 1", offsetof(PluginInfo, furtherText1)},
+    {"further text 2", offsetof(PluginInfo, furtherText2)},
+    {"further text 3", offsetof(PluginInfo, furtherText3)},
+    {"further text 4", offsetof(PluginInfo, furtherText4)},
+    {"further text 5", offsetof(PluginInfo, furtherText5)},
 };
-constexpr std::size_t kInfoRecordSize = 21384 + 256;  // the last field "at least 1" byte
+// Room past the last field, which needs only one byte: the tests see that it stays untouched.
+constexpr std::size_t kInfoRecordSize = offsetof(PluginInfo, furtherText5) + 256;
 constexpr unsigned char kInfoFill = 0xA5;
 
 std::vector<char> RequestPluginInfo(PluginModule& plugin) {
   std::vector<char> record(kInfoRecordSize, static_cast<char>(kInfoFill));
-  const int result = plugin.OnHandleEvent(1000, 0, record.data());
-  LogCall("event 1000 = %d", result);
+  const int result = plugin.OnHandleEvent(kPluginInfoEvent, 0, record.data());
+  LogCall("event %d = %d", kPluginInfoEvent, result);
   const std::string& dump = Host().controls.infoDump;
   if (!dump.empty()) std::ofstream(dump, std::ios::binary).write(record.data(), record.size());
   return record;
@@ -242,18 +245,19 @@ std::vector<char> RequestPluginInfo(PluginModule& plugin) {
 // Offers a menu; returns its items after the plug-in had it.
 std::vector<MenuItem> OfferMenu(PluginModule& plugin, int menuNumber) {
   HMENU menu = CreateHostMenu();
-  const int result = plugin.OnHandleEvent(1001, menuNumber, menu);
+  const int result = plugin.OnHandleEvent(kMenuEvent, menuNumber, menu);
   std::vector<MenuItem> items = MenuItems(menu);
   DestroyHostMenu(menu);
-  LogCall("event 1001 menu %d = %d, %zu items", menuNumber, result, items.size());
+  LogCall("event %d menu %d = %d, %zu items", kMenuEvent, menuNumber, result, items.size());
   return items;
 }
 
-// The plug-in's item on menu 9, or a reason why there is none.
+// The plug-in's item on its menu, or a reason why there is none.
 std::optional<MenuItem> SplitMenuItem(PluginModule& plugin, std::string& error) {
-  const std::vector<MenuItem> items = OfferMenu(plugin, 9);
+  const std::vector<MenuItem> items = OfferMenu(plugin, kSplitMenuNumber);
   if (items.size() != 1) {
-    error = "the plug-in added " + std::to_string(items.size()) + " items to menu 9, not one";
+    error = "the plug-in added " + std::to_string(items.size()) + " items to menu " +
+            std::to_string(kSplitMenuNumber) + ", not one";
     return std::nullopt;
   }
   return items[0];
@@ -297,7 +301,7 @@ std::string ApplyTestLimits(const TestControls& controls) {
 
 bool CountWasReported() {
   for (const ShownBox& box : BoxesShown()) {
-    if (box.title == "result" && box.kind == BoxKind::kInformation) return true;
+    if (box.title == kResultTitle && box.kind == BoxKind::kInformation) return true;
   }
   return false;
 }
@@ -382,8 +386,8 @@ int RunInfo(const Options& options) {
   if (!item) return Failure(kModuleUnusable, error);
   const auto given = Host().tempIds.find(static_cast<int>(item->id));
   const int command = given == Host().tempIds.end() ? 0 : given->second.second;
-  std::printf("menu 9 item: %s (identifier %d, command %d)\n", ShiftJisToUtf8(item->label).c_str(),
-              static_cast<int>(item->id), command);
+  std::printf("menu %d item: %s (identifier %d, command %d)\n", kSplitMenuNumber,
+              ShiftJisToUtf8(item->label).c_str(), static_cast<int>(item->id), command);
   return kCountReported;
 }
 
