@@ -1,0 +1,24 @@
+#include "tests/host_program.h"
+
+namespace {
+
+std::map<std::string, std::string> settings;
+
+}  // namespace
+
+std::string Environment(const char* name) { return settings[name]; }
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const std::pair<std::string, const char*> options[] = {
+      {"--host=", "TESSARUNE_HOST"},
+      {"--host-without-version=", "TESSARUNE_HOST_WITHOUT_VERSION"},
+      {"--source-dir=", "TESSARUNE_SOURCE_DIR"}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    for (const auto& [prefix, name] : options) {
+      if (argument.starts_with(prefix)) settings[name] = argument.substr(prefix.size());
+    }
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,120 @@
+// The fixture of the end-to-end tests: runs the stand-in host program in a directory of
+// its own, against the native build or the Windows build under Wine.
+//
+// The test program's arguments: --host=COMMAND starts the host ("path/tessarune", or
+// "wine path/tessarune.exe"), --host-without-version=COMMAND its variant lacking
+// EDA_GetEdmaxVersion, and --source-dir=DIR is the checkout.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// The command line of the test program: the host to run and the checkout.
+std::string Environment(const char* name);
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct HostRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+using Variables = std::map<std::string, std::string>;
+
+class HostProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("tessarune-cli-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(directory_);
+  }
+
+  // Runs the host in the test's directory with `arguments`, test controls in `variables`.
+  HostRun Host(const std::string& arguments, const Variables& variables = {},
+               const std::string& program = Environment("TESSARUNE_HOST"),
+               const std::string& input = "/dev/null") {
+    std::string command = "cd " + Quote(directory_.string()) + " && env";
+    for (const auto& [name, value] : variables) command += " " + name + "=" + Quote(value);
+    command += " " + program + " " + arguments + " <" + input + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(directory_ / "out.txt"),
+            ReadFile(directory_ / "err.txt")};
+  }
+
+  fs::path Path(const std::string& name) const { return directory_ / name; }
+
+  // The messages in a Maildir's new/, in the order they were stored.
+  std::vector<std::string> StoredMessages(const std::string& maildir = "maildir") const {
+    std::vector<fs::path> files;
+    if (fs::exists(Path(maildir) / "new")) {
+      for (const auto& entry : fs::directory_iterator(Path(maildir) / "new")) {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> messages;
+    for (const fs::path& file : files) messages.push_back(ReadFile(file));
+    return messages;
+  }
+
+  std::vector<std::string> CallLog() const {
+    std::vector<std::string> lines;
+    std::ifstream log(Path("calls.log"));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Copies a file of the checkout into the test's directory.
+  std::string Bring(const std::string& relative, const std::string& name) {
+    fs::copy_file(SourceFile(relative), Path(name), fs::copy_options::overwrite_existing);
+    return name;
+  }
+
+  static fs::path SourceFile(const std::string& relative) {
+    return fs::path(Environment("TESSARUNE_SOURCE_DIR")) / relative;
+  }
+
+  static std::vector<std::string> Golden(const std::string& example) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(SourceFile("tests/golden/" + example))) {
+      files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> messages;
+    for (const fs::path& file : files) messages.push_back(ReadFile(file));
+    return messages;
+  }
+
+  fs::path directory_;
+};
