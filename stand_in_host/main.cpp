@@ -27,6 +27,7 @@
 #include "stand_in_host/plugin_loader.h"
 #include "stand_in_host/resource_limits.h"
 #include "stand_in_host/shift_jis.h"
+#include "tessarune/build_settings.h"
 
 namespace {
 
@@ -403,6 +404,10 @@ int main(int argc, char** argv) {
     if (argument == "--") break;
     if (argument == "--help" || argument == "-h" || (i == 1 && argument == "help")) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version" || argument == "-V") {
+      std::fputs("tessarune " TESSARUNE_VERSION "\n", stdout);
       return 0;
     }
   }
