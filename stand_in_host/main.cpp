@@ -26,6 +26,7 @@
 #include "stand_in_host/message_store.h"
 #include "stand_in_host/plugin_loader.h"
 #include "stand_in_host/resource_limits.h"
+#include "stand_in_host/settings_report.h"
 #include "stand_in_host/shift_jis.h"
 #include "tessarune/build_settings.h"
 
@@ -42,8 +43,8 @@ constexpr char kDefaultFolder[] = "tessarune-maildir";
 
 constexpr char kUsage[] =
     "Usage: tessarune split [--folder DIR | --mbox FILE] [-v] [--answer-boxes]\n"
-    "                       [--plugin MODULE] FILE...\n"
-    "       tessarune info [--plugin MODULE]\n"
+    "                       [--plugin MODULE] [--settings FILE] FILE...\n"
+    "       tessarune info [--plugin MODULE] [--settings FILE]\n"
     "       tessarune --help\n"
     "\n"
     "A stand-in for the mail client: it loads the Tessarune plug-in as the mail client\n"
@@ -57,9 +58,12 @@ constexpr char kUsage[] =
     "                 messages arrive in DIR/new. Default: ./tessarune-maildir\n"
     "  --mbox FILE    append to an mbox file instead (mboxrd quoting)\n"
     "  -v             print the path of each stored message, in order\n"
-    "info    Print the plug-in's information record and its menu item.\n"
+    "info    Print the plug-in's information record, its menu item, and the detection\n"
+    "        settings in force with where each came from.\n"
     "\n"
     "  --plugin MODULE   the plug-in module to load (default: the one beside this program)\n"
+    "  --settings FILE   the plug-in's settings file (default: tessarune.ini beside the\n"
+    "                    module; without one, the build's settings)\n"
     "  --answer-boxes    print each message box and close it with OK (where boxes are\n"
     "                    real windows; elsewhere boxes are always printed)\n"
     "\n"
@@ -79,6 +83,7 @@ struct Options {
   bool verbose = false;
   bool answerBoxes = false;
   std::string plugin = DefaultPluginPath();
+  std::string settings;
   std::vector<std::string> files;
 };
 
@@ -117,6 +122,8 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       onlyFiles = true;
     } else if (argument == "--plugin") {
       if (!value(options.plugin)) return "--plugin needs a module file";
+    } else if (argument == "--settings") {
+      if (!value(options.settings)) return "--settings needs a file";
     } else if (argument == "--answer-boxes") {
       options.answerBoxes = true;
     } else if (argument == "--folder") {
@@ -389,6 +396,9 @@ int RunInfo(const Options& options) {
   const int command = given == Host().tempIds.end() ? 0 : given->second.second;
   std::printf("menu %d item: %s (identifier %d, command %d)\n", kSplitMenuNumber,
               ShiftJisToUtf8(item->label).c_str(), static_cast<int>(item->id), command);
+  if (const std::string fault = PrintSettingsInForce(options.plugin); !fault.empty()) {
+    return Failure(kUsageOrIoError, "settings: " + fault);
+  }
   return kCountReported;
 }
 
@@ -415,6 +425,7 @@ int main(int argc, char** argv) {
   if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
     return UsageError(error);
   }
+  if (!options.settings.empty()) UseSettingsFile(options.settings);
   Host().controls = ReadTestControls();
   OpenCallLog();
   if (options.answerBoxes) AnswerBoxes();

@@ -17,7 +17,7 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
                {"mailing-list-digest", kMailingListCount}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.example);
-    const std::string file = Bring("examples/" + std::string(c.example) + ".eml", "digest.eml");
+    const std::string file = BringExample(c.example, "digest.eml");
     const std::string before = ReadFile(Path(file));
     fs::remove_all(Path("maildir"));
     const HostRun run = Host("split --folder maildir " + file);
@@ -32,7 +32,7 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
 }
 
 TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
-  std::string digest = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  std::string digest = ExampleText("list-service-digest");
   std::string lf;
   for (char c : digest) {
     if (c != '\r') lf += c;
@@ -45,14 +45,15 @@ TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
 }
 
 TEST_F(HostProgram, StandardInputIsASelectedMessage) {
+  BringExample("mailing-list-digest", "digest.eml");
   const HostRun run = Host("split --folder maildir -", {}, Environment("TESSARUNE_HOST"),
-                           SourceFile("examples/mailing-list-digest.eml").string());
+                           Path("digest.eml").string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
 }
 
 TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run = Host("split -v --folder maildir digest.eml");
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines;
@@ -70,11 +71,11 @@ TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
 }
 
 TEST_F(HostProgram, MboxReceivesQuotedMessages) {
-  WriteFile(Path("digest.eml"),
-            "From: x\r\nTo: palmware-ml@ml.so-net.ne.jp\r\nSubject: d\r\n\r\nTopics\r\n\r\n" +
-                std::string(30, '-') +
-                "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
-                std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
+  WriteFile(Path("digest.eml"), "From: x\r\nTo: " TESSARUNE_MAILING_LIST_ADDRESS
+                                "\r\nSubject: d\r\n\r\nTopics\r\n\r\n" +
+                                    std::string(30, '-') +
+                                    "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
+                                    std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
   const HostRun run = Host("split --mbox out.mbox digest.eml");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string mbox = ReadFile(Path("out.mbox"));
@@ -89,18 +90,25 @@ TEST_F(HostProgram, MboxReceivesQuotedMessages) {
 TEST_F(HostProgram, InfoShowsTheRecordAndTheMenuItem) {
   const HostRun run = Host("info");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "leading value: 10\n"
-            "name: Tessarune\n"
-            "version: Ver.1.0.0\n"
-            "date: 2026/12/20\n"
-            "author: Tessarune project\n"
-            "mail address: tessarune@example.invalid\n"
-            "home page: https://tessarune.example.invalid/\n"
-            "description: ダイジェストなメールをばらす\n"
-            "  ・eGroups/Yahoo!Groups\n"
-            "  ・Palmware-ML(So-net)\n"
-            "menu 9 item: ばらす (identifier 40001, command 35000)\n");
+  const std::string record =
+      "leading value: 10\n"
+      "name: Tessarune\n"
+      "version: Ver." TESSARUNE_VERSION
+      "\n"
+      "date: " TESSARUNE_RELEASE_DATE
+      "\n"
+      "author: " TESSARUNE_AUTHOR
+      "\n"
+      "mail address: " TESSARUNE_MAIL_ADDRESS
+      "\n"
+      "home page: " TESSARUNE_HOME_PAGE
+      "\n"
+      "description: ダイジェストなメールをばらす\n"
+      "  ・eGroups/Yahoo!Groups\n"
+      "  ・Palmware-ML(So-net)\n"
+      "menu 9 item: ばらす (identifier 40001, command 35000)\n";
+  EXPECT_EQ(run.out.substr(0, record.size()), record);
+  EXPECT_TRUE(run.out.substr(record.size()).starts_with("settings file: ")) << run.out;
 }
 
 TEST_F(HostProgram, InformationRecordKeepsEveryByteOutsideItsFields) {
@@ -114,11 +122,11 @@ TEST_F(HostProgram, InformationRecordKeepsEveryByteOutsideItsFields) {
   };
   expected.replace(0, 4, std::string("\x0a\x00\x00\x00", 4));
   put(4, "Tessarune");
-  put(104, "Ver.1.0.0");
-  put(204, "2026/12/20");
-  put(304, "Tessarune project");
-  put(404, "tessarune@example.invalid");
-  put(504, "https://tessarune.example.invalid/");
+  put(104, "Ver." TESSARUNE_VERSION);
+  put(204, TESSARUNE_RELEASE_DATE);
+  put(304, TESSARUNE_AUTHOR);
+  put(404, TESSARUNE_MAIL_ADDRESS);
+  put(504, TESSARUNE_HOME_PAGE);
   put(604,
       "\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58\x83\x67\x82\xc8\x83\x81\x81\x5b\x83\x8b\x82\xf0"
       "\x82\xce\x82\xe7\x82\xb7\r\n\x81\x45"
@@ -134,7 +142,7 @@ TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
   const HostRun run =
       Host("info", {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", ""}});
   ASSERT_EQ(run.status, 0) << run.err;
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   fs::remove(Path("calls.log"));
   const HostRun split =
       Host("split --folder maildir digest.eml",
@@ -152,7 +160,7 @@ TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
 }
 
 TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run = Host("split --folder maildir digest.eml",
                            {{"TESSARUNE_TEST_LOG", "calls.log"},
                             {"TESSARUNE_TEST_COMMANDS", "0,34999,35001,40001,-35000"}});
@@ -170,7 +178,7 @@ TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
 }
 
 TEST_F(HostProgram, HostLackingOneFunctionCannotLoadThePlugin) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run =
       Host("split --folder maildir digest.eml", {}, Environment("TESSARUNE_HOST_WITHOUT_VERSION"));
   EXPECT_EQ(run.status, 3);
@@ -182,10 +190,11 @@ TEST_F(HostProgram, HostLackingOneFunctionCannotLoadThePlugin) {
 // Every way the split command can end, with the host state it leaves.
 TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
   const std::string listDigest = "list.eml";
-  Bring("examples/list-service-digest.eml", listDigest);
-  WriteFile(Path("header-only.eml"), "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n");
-  WriteFile(Path("empty-digest.eml"),
-            "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n");
+  BringExample("list-service-digest", listDigest);
+  const std::string listHeader =
+      "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n";
+  WriteFile(Path("header-only.eml"), listHeader);
+  WriteFile(Path("empty-digest.eml"), listHeader + "\r\n");
   WriteFile(Path("not-digest.eml"), "From: a\r\nTo: me@home.jp\r\nSubject: hello\r\n\r\nhi\r\n");
   const std::string threadsOpen = "state: threads open, message text released";
   const std::string threadsClosed = "state: threads closed, message text released";
@@ -290,7 +299,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
 }
 
 TEST_F(HostProgram, SplitCommandCallsTheHostInOrder) {
-  Bring("examples/mailing-list-digest.eml", "digest.eml");
+  BringExample("mailing-list-digest", "digest.eml");
   const HostRun run =
       Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_LOG", "calls.log"}});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -319,7 +328,7 @@ TEST_F(HostProgram, SplitCommandCallsTheHostInOrder) {
 
 TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
   fs::create_directories(Path("a-directory"));
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   std::string longFolder;
   while (longFolder.size() < 264) longFolder += "folder/";
   const struct {
@@ -352,7 +361,8 @@ TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
 // A list-service digest of three posts; the second one's body is `secondBody`.
 std::string ThreePostDigest(const std::string& secondBody) {
   const std::string separator = std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
-  std::string digest = "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n";
+  std::string digest =
+      "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n\r\n";
   for (int n = 1; n <= 3; ++n) {
     digest += separator + "Message: " + std::to_string(n) + "\r\nSubject: s" + std::to_string(n) +
               "\r\n\r\n" + (n == 2 ? secondBody : "body\r\n");
@@ -419,7 +429,7 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
 }
 
 TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
-  std::string digest = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  std::string digest = ExampleText("list-service-digest");
   const std::size_t cut = digest.find("Message: 3");
   WriteFile(Path("zero-byte.eml"), digest.substr(0, cut) + '\0' + digest.substr(cut));
   const HostRun run = Host("split --folder maildir zero-byte.eml");
@@ -432,7 +442,7 @@ TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
 
 TEST_F(HostProgram, UnreadableInputIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  Bring("examples/list-service-digest.eml", "secret.eml");
+  BringExample("list-service-digest", "secret.eml");
   fs::permissions(Path("secret.eml"), fs::perms::none);
   const HostRun run = Host("split --folder maildir secret.eml");
   EXPECT_EQ(run.status, 2);
@@ -442,7 +452,7 @@ TEST_F(HostProgram, UnreadableInputIsRefused) {
 
 TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
   WriteFile(Path("plain-file"), "x");
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run = Host("split --folder plain-file/maildir digest.eml");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("plain-file"), std::string::npos) << run.err;
@@ -452,7 +462,8 @@ TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
 TEST_F(HostProgram, HelpDocumentsTheCommandLine) {
   const HostRun run = Host("--help");
   EXPECT_EQ(run.status, 0);
-  for (const char* word : {"split", "info", "--folder", "--mbox", "-v", "Exit status"}) {
+  for (const char* word :
+       {"split", "info", "--folder", "--mbox", "--settings", "-v", "Exit status"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
 }

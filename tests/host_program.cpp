@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   const std::pair<std::string, const char*> options[] = {
       {"--host=", "TESSARUNE_HOST"},
       {"--host-without-version=", "TESSARUNE_HOST_WITHOUT_VERSION"},
+      {"--module=", "TESSARUNE_MODULE"},
       {"--source-dir=", "TESSARUNE_SOURCE_DIR"}};
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];

@@ -3,7 +3,8 @@
 //
 // The test program's arguments: --host=COMMAND starts the host ("path/tessarune", or
 // "wine path/tessarune.exe"), --host-without-version=COMMAND its variant lacking
-// EDA_GetEdmaxVersion, and --source-dir=DIR is the checkout.
+// EDA_GetEdmaxVersion, --module=FILE the plug-in module it loads, and --source-dir=DIR is
+// the checkout.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tessarune/build_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +101,29 @@ class HostProgram : public ::testing::Test {
   // Copies a file of the checkout into the test's directory.
   std::string Bring(const std::string& relative, const std::string& name) {
     fs::copy_file(SourceFile(relative), Path(name), fs::copy_options::overwrite_existing);
+    return name;
+  }
+
+  // The bundled example digest `example` (list-service-digest, mailing-list-digest),
+  // addressed to the lists of this build's detection settings. The examples are real
+  // digests of the lists the default build knows.
+  static std::string ExampleText(const std::string& example) {
+    std::string text = ReadFile(SourceFile("examples/" + example + ".eml"));
+    const std::pair<std::string, std::string> readdressed[] = {
+        {"@yahoogroups.com\r\n", "@" TESSARUNE_LIST_SERVICE_DOMAIN_B "\r\n"},
+        {"\r\nTo: palmware-ml@ml.so-net.ne.jp\r\n",
+         "\r\nTo: " TESSARUNE_MAILING_LIST_ADDRESS "\r\n"}};
+    for (const auto& [from, to] : readdressed) {
+      for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    return text;
+  }
+
+  // Writes ExampleText(example) into the test's directory as `name`.
+  std::string BringExample(const std::string& example, const std::string& name) {
+    WriteFile(Path(name), ExampleText(example));
     return name;
   }
 
