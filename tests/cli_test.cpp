@@ -22,7 +22,8 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
     fs::remove_all(Path("maildir"));
     const HostRun run = Host("split --folder maildir " + file);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, c.box);
+    EXPECT_EQ(run.err, c.box);
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(StoredMessages(), Golden(c.example));
     EXPECT_EQ(ReadFile(Path(file)), before) << "the digest file is never modified";
     for (const char* sub : {"cur", "new", "tmp"})
@@ -40,7 +41,7 @@ TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
   WriteFile(Path("lf.eml"), lf);
   const HostRun run = Host("split --folder maildir lf.eml");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kListServiceCount);
+  EXPECT_EQ(run.err, kListServiceCount);
   EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
 }
 
@@ -60,8 +61,8 @@ TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
   for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
     lines.push_back(run.out.substr(at, end - at));
   }
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3] + "\n", kListServiceCount);
+  ASSERT_EQ(lines.size(), 3u) << "only the paths go to standard output";
+  EXPECT_EQ(run.err, kListServiceCount);
   const std::vector<std::string> golden = Golden("list-service-digest");
   for (std::size_t i = 0; i < 3; ++i) {
     std::string path = lines[i];
@@ -165,7 +166,7 @@ TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
                            {{"TESSARUNE_TEST_LOG", "calls.log"},
                             {"TESSARUNE_TEST_COMMANDS", "0,34999,35001,40001,-35000"}});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kListServiceCount) << "only the chosen item splits";
+  EXPECT_EQ(run.err, kListServiceCount) << "only the chosen item splits";
   const std::vector<std::string> log = CallLog();
   const auto first = std::find(log.begin(), log.end(), "command 0");
   ASSERT_NE(first, log.end());
@@ -203,7 +204,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
     std::string files;
     Variables controls;
     int status;
-    std::string boxes;
+    std::string err;       // the boxes and the host's notices
     std::string lastCall;  // the last host call before the final state
     std::string state;
     std::size_t stored;
@@ -212,7 +213,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        listDigest,
        {{"TESSARUNE_TEST_BUSY", "1"}},
        1,
-       "",
+       "tessarune: no result: the plug-in did not read the message\n",
        "EDA_IsCommunicatingNow() = 1",
        threadsClosed,
        0},
@@ -225,8 +226,8 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        threadsOpen,
        0},
       {"none selected",
-       "",
-       {},
+       listDigest,
+       {{"TESSARUNE_TEST_NO_SELECTION", "1"}},
        1,
        "error (warning): メッセージを1つだけ指定してください\n",
        "EDA_GetMessageCount(1) = 0",
@@ -252,7 +253,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        "header-only.eml",
        {},
        1,
-       "",
+       "tessarune: no result: the message has no empty line after its header\n",
        "EDA_CloseAllThread()",
        threadsClosed,
        0},
@@ -276,7 +277,9 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        listDigest,
        {{"TESSARUNE_TEST_REFUSE", "2"}},
        2,
-       "result (plain, no owner): NG\n" + kListServiceCount,
+       "tessarune: message 2 not stored: store refused as the test asked\n"
+       "result (plain, no owner): NG\n" +
+           kListServiceCount + "tessarune: 1 of 3 messages could not be stored\n",
        "EDA_CloseAllThread()",
        threadsClosed,
        2},
@@ -289,7 +292,8 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
     controls["TESSARUNE_TEST_LOG"] = "calls.log";
     const HostRun run = Host("split --folder maildir " + c.files, controls);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(run.out, c.boxes);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.lastCall);
@@ -375,23 +379,26 @@ TEST_F(HostProgram, AllocationFailuresShowMallocNg) {
   constexpr std::size_t kSize = 48 << 20;
   const std::string digest = ThreePostDigest(std::string(kSize, 'x') + "\r\n");
   WriteFile(Path("big.eml"), digest);
+  // Half the room the allocation needs, given when the command starts (for the plug-in's
+  // copy of the text) or once the host's text is released (for the working buffer).
   const struct {
     const char* name;
-    std::size_t limit;  // room for the plug-in's copy of the text, then its working buffer
+    const char* limit;
     std::string lastCall;
   } cases[] = {
-      {"the command's copy", kSize / 2, "EDA_ReleaseEdmaxBuffer()"},
-      {"the driver's working buffer", kSize + kSize / 2, "EDA_CloseAllThread()"},
+      {"the command's copy", "TESSARUNE_TEST_HEAP_LIMIT", "EDA_ReleaseEdmaxBuffer()"},
+      {"the driver's working buffer", "TESSARUNE_TEST_HEAP_LIMIT_AT_RELEASE",
+       "EDA_CloseAllThread()"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(Path("calls.log"));
-    const HostRun run = Host("split --folder maildir big.eml",
-                             {{"TESSARUNE_TEST_LOG", "calls.log"},
-                              {"TESSARUNE_TEST_HEAP_LIMIT", std::to_string(c.limit)}});
+    const HostRun run =
+        Host("split --folder maildir big.eml",
+             {{"TESSARUNE_TEST_LOG", "calls.log"}, {c.limit, std::to_string(kSize / 2)}});
     if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.out, "result (error): malloc NG\n");
+    EXPECT_EQ(run.err, "result (error): malloc NG\n");
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.lastCall);
@@ -410,9 +417,13 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
       Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
   if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("message 2 not stored"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out,
-            "result (plain, no owner): NG\nresult (information): 3 個のメッセージにばらしました\n");
+  EXPECT_TRUE(run.err.starts_with("tessarune: message 2 not stored: ")) << run.err;
+  EXPECT_NE(run.err.find("\nresult (plain, no owner): NG\n"
+                         "result (information): 3 個のメッセージにばらしました\n"
+                         "tessarune: 1 of 3 messages could not be stored\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
   const std::vector<std::string> expected = {"Subject: [abc] s1\r\n\r\nbody\r\n",
                                              "Subject: [abc] s3\r\n\r\nbody\r\n"};
   EXPECT_EQ(StoredMessages(), expected);
@@ -433,11 +444,11 @@ TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
   const std::size_t cut = digest.find("Message: 3");
   WriteFile(Path("zero-byte.eml"), digest.substr(0, cut) + '\0' + digest.substr(cut));
   const HostRun run = Host("split --folder maildir zero-byte.eml");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("zero-byte.eml: holds a NUL byte at offset " + std::to_string(cut)),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(run.out, "result (information): 2 個のメッセージにばらしました\n");
+  EXPECT_EQ(run.status, 1) << "the whole file was not used";
+  EXPECT_EQ(run.err, "tessarune: zero-byte.eml: holds a NUL byte at offset " + std::to_string(cut) +
+                         "; the message ends there\n"
+                         "result (information): 2 個のメッセージにばらしました\n");
+  EXPECT_EQ(StoredMessages().size(), 2u);
 }
 
 TEST_F(HostProgram, UnreadableInputIsRefused) {

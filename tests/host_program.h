@@ -1,10 +1,13 @@
 // The fixture of the end-to-end tests: runs the stand-in host program in a directory of
 // its own, against the native build or the Windows build under Wine.
 //
-// The test program's arguments: --host=COMMAND starts the host ("path/tessarune", or
-// "wine path/tessarune.exe"), --host-without-version=COMMAND its variant lacking
-// EDA_GetEdmaxVersion, --module=FILE the plug-in module it loads, and --source-dir=DIR is
-// the checkout.
+// The test program's arguments: --host=COMMAND starts the host users run
+// ("path/tessarune", or "wine path/tessarune.exe"), --test-host=COMMAND its test variant,
+// which obeys the test controls (TESSARUNE_TEST_* variables), --host-without-version=COMMAND
+// the test variant lacking EDA_GetEdmaxVersion, --module=FILE the plug-in module it loads,
+// and --source-dir=DIR is the checkout. Only for the native build: --preload-library=FILE
+// supplies EDA_GetEdmaxVersion when preloaded, and --split-after-release-plugin=FILE is a
+// plug-in that splits the host's text after releasing it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -63,10 +66,14 @@ class HostProgram : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(directory_);
   }
 
-  // Runs the host in the test's directory with `arguments`, test controls in `variables`.
+  // Runs the host in the test's directory with `arguments`, environment variables (test
+  // controls) in `variables`: `program`, or by default the host users run, or its test
+  // variant when there are variables.
   HostRun Host(const std::string& arguments, const Variables& variables = {},
-               const std::string& program = Environment("TESSARUNE_HOST"),
-               const std::string& input = "/dev/null") {
+               std::string program = "", const std::string& input = "/dev/null") {
+    if (program.empty()) {
+      program = Environment(variables.empty() ? "TESSARUNE_HOST" : "TESSARUNE_TEST_HOST");
+    }
     std::string command = "cd " + Quote(directory_.string()) + " && env";
     for (const auto& [name, value] : variables) command += " " + name + "=" + Quote(value);
     command += " " + program + " " + arguments + " <" + input + " >out.txt 2>err.txt";

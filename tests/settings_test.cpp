@@ -71,12 +71,12 @@ TEST_F(HostProgram, SettingsFileAddsAnAddressAndItsDigestIsSplit) {
     fs::remove_all(Path("maildir"));
     const HostRun without = Host("split --folder maildir digest.eml");
     EXPECT_EQ(without.status, 1) << without.err;
-    EXPECT_EQ(without.out, kNotADigestBox) << "the build's settings do not know the list";
+    EXPECT_EQ(without.err, kNotADigestBox) << "the build's settings do not know the list";
     EXPECT_TRUE(StoredMessages().empty());
 
     const HostRun with = Host("split --settings settings.ini --folder maildir digest.eml");
     EXPECT_EQ(with.status, 0) << with.err;
-    EXPECT_EQ(with.out, kTwoMessagesBox);
+    EXPECT_EQ(with.err, kTwoMessagesBox);
     EXPECT_EQ(StoredMessages(), c.digest.posts);
   }
 }
@@ -95,7 +95,7 @@ TEST_F(HostProgram, SettingsFileReplacesTheDefaultsOfTheKeysItGives) {
     SCOPED_TRACE(c.name);
     WriteFile(Path("digest.eml"), c.digest.text);
     const HostRun run = Host("split --settings settings.ini --folder maildir digest.eml");
-    EXPECT_EQ(run.out, c.box) << run.err;
+    EXPECT_EQ(run.err, c.box) << run.out;
   }
 }
 
@@ -127,7 +127,7 @@ TEST_F(HostProgram, MalformedSettingsFileShowsTheErrorBoxAndSplitsNothing) {
     const HostRun run = Host("split --settings settings.ini --folder maildir digest.eml",
                              {{"TESSARUNE_TEST_LOG", "calls.log"}});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.out, kSettingsFaultBox + "settings.ini" + c.fault + "\n");
+    EXPECT_EQ(run.err, kSettingsFaultBox + "settings.ini" + c.fault + "\n");
     EXPECT_TRUE(StoredMessages().empty());
     // The command stops before it asks the host for its folder or opens its threads.
     const std::vector<std::string> log = CallLog();
@@ -191,7 +191,7 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
     fs::remove_all(Path("maildir"));
     const HostRun run = Host("split --plugin " + Quote(module) + " --folder maildir digest.eml");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, kTwoMessagesBox);
+    EXPECT_EQ(run.err, kTwoMessagesBox);
     EXPECT_EQ(StoredMessages(), digest.posts);
 
     const HostRun info = Host("info --plugin " + Quote(module));
@@ -206,9 +206,9 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
       ModuleWithSettings(directory_, "tessarune", "[detect]\r\nlist-service = @a\r\nx = y\r\n");
   const HostRun malformed = Host("split --plugin " + module + " --folder maildir digest.eml");
   EXPECT_EQ(malformed.status, 1) << malformed.err;
-  EXPECT_TRUE(malformed.out.starts_with(kSettingsFaultBox)) << malformed.out;
-  EXPECT_TRUE(WithSlashes(malformed.out).ends_with("/plugins/tessarune.ini:3: unknown key \"x\"\n"))
-      << malformed.out;
+  EXPECT_TRUE(malformed.err.starts_with(kSettingsFaultBox)) << malformed.err;
+  EXPECT_TRUE(WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: unknown key \"x\"\n"))
+      << malformed.err;
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 // its exports, and a module's file is the one the dynamic linker loaded. Only the forms the
 // plug-in asks for are offered: the main program's handle, and the file of the module this
 // stand-in is linked into.
+//
+// Windows finds a name only in the exports of the module asked, while the dynamic linker's
+// lookup goes on into the libraries loaded with it (its dependencies, and any library
+// preloaded with LD_PRELOAD). So a definition found is accepted only when it lies in the
+// module asked itself.
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +32,16 @@ std::string FullPath(const char* file) {
   return std::string(directory) + "/" + file;
 }
 
+// The loaded object that holds `address`; null when none does.
+const link_map* ObjectHolding(void* address) {
+  Dl_info info;
+  link_map* object = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0) {
+    return nullptr;
+  }
+  return object;
+}
+
 }  // namespace
 
 extern "C" HMODULE GetModuleHandleA(LPCSTR name) {
@@ -35,8 +51,14 @@ extern "C" HMODULE GetModuleHandleA(LPCSTR name) {
 }
 
 extern "C" FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
-  void* program = module;
-  return reinterpret_cast<FARPROC>(dlsym(program, name));
+  void* handle = module;
+  void* address = dlsym(handle, name);
+  link_map* object = nullptr;
+  if (address == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &object) != 0 ||
+      ObjectHolding(address) != object) {
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(address);
 }
 
 // As on Windows: copies at most size - 1 bytes and the NUL, and returns the length copied,
