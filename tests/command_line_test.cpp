@@ -40,7 +40,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 // A list-service digest of three posts; `preamble` comes before the first one.
 std::string ListServiceDigest(const std::string& preamble, const std::string& secondBody) {
   const std::string separator = std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
-  std::string digest = "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n" + preamble;
+  std::string digest = "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n\r\n" + preamble;
   for (int n = 1; n <= 3; ++n) {
     digest += separator + "Message: " + std::to_string(n) + "\r\nSubject: s" + std::to_string(n) +
               "\r\n\r\n" + (n == 2 ? secondBody : "body\r\n");
@@ -49,7 +49,7 @@ std::string ListServiceDigest(const std::string& preamble, const std::string& se
 }
 
 const std::string kNotADigestMessage = "From: a\r\nTo: me@home.jp\r\nSubject: hi\r\n\r\nhi\r\n";
-const std::string kHeaderOnly = "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n";
+const std::string kHeaderOnly = "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n";
 
 // Feeds bytes into a FIFO from a thread of its own: once, or over and over until the
 // reader goes away.
@@ -158,7 +158,7 @@ class CommandLine : public HostProgram {
 };
 
 TEST_F(CommandLine, UsageErrorsSayWhatIsWrong) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const struct {
     const char* arguments;
     std::string message;
@@ -199,7 +199,7 @@ TEST_F(CommandLine, VersionIsThePluginsVersion) {
 }
 
 TEST_F(CommandLine, OptionValuesMayBeAttached) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun folder = Host("split --folder=maildir digest.eml");
   EXPECT_EQ(folder.status, 0) << folder.err;
   EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
@@ -302,7 +302,7 @@ TEST_F(CommandLine, MessageOfTheLargestSizeIsAccepted) {
 }
 
 TEST_F(CommandLine, StreamThatEndsIsOneMessage) {
-  const std::string digest = ReadFile(SourceFile("examples/mailing-list-digest.eml"));
+  const std::string digest = ExampleText("mailing-list-digest");
   const FifoWriter writer(Path("digest.fifo"), digest, false);
   const HostRun run = Host("split --folder maildir -", {}, "", "digest.fifo");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -311,7 +311,7 @@ TEST_F(CommandLine, StreamThatEndsIsOneMessage) {
 }
 
 TEST_F(CommandLine, FolderIsMadeOnlyForAPluginThatLoaded) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   WriteFile(Path("not-a-module.so"), "text, not a module\n");
   const struct {
     const char* name;
@@ -340,8 +340,8 @@ TEST_F(CommandLine, FolderIsMadeOnlyForAPluginThatLoaded) {
 // An mbox of digests, written by Python's mailbox: each message is split in turn, as when
 // the user selects and splits each digest, with the same result as splitting it alone.
 TEST_F(CommandLine, EachSplitsEveryMessageOfAnMbox) {
-  const std::string list = ReadFile(SourceFile("examples/list-service-digest.eml"));
-  const std::string mailing = ReadFile(SourceFile("examples/mailing-list-digest.eml"));
+  const std::string list = ExampleText("list-service-digest");
+  const std::string mailing = ExampleText("mailing-list-digest");
   // A "From " line in a body is quoted in an mbox, and must come back unquoted.
   const std::string quoting = ListServiceDigest("", "From here\r\nto there\r\n");
   WriteMboxWithPython("digests.mbox", {list, kNotADigestMessage, mailing, quoting});
@@ -362,8 +362,8 @@ TEST_F(CommandLine, EachSplitsEveryMessageOfAnMbox) {
 }
 
 TEST_F(CommandLine, EachEndsWithTheWorstStatusAndASummary) {
-  Bring("examples/list-service-digest.eml", "list.eml");
-  Bring("examples/mailing-list-digest.eml", "mailing.eml");
+  BringExample("list-service-digest", "list.eml");
+  BringExample("mailing-list-digest", "mailing.eml");
   WriteFile(Path("not-digest.eml"), kNotADigestMessage);
   WriteFile(Path("header-only.eml"), kHeaderOnly);
   const std::string list = ReadFile(Path("list.eml"));
@@ -462,7 +462,7 @@ TEST_F(CommandLine, EachReadsAnMboxrdFromStandardInput) {
 TEST_F(CommandLine, EachSkipsAnMboxMessageBeyondTheLargest) {
   if (UnderWine()) GTEST_SKIP() << "the 32-bit heap cannot be relied on to hold it";
   const std::size_t largest = LargestMessage();
-  const std::string list = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  const std::string list = ExampleText("list-service-digest");
   // The first message is NUL bytes past the limit: a hole in a sparse file.
   const std::string first = "From a Mon Dec 21 00:00:00 2026\n";
   const std::string second = "\n\nFrom b Mon Dec 21 00:00:00 2026\n" + list + "\n";
@@ -487,7 +487,7 @@ TEST_F(CommandLine, EachSkipsAnMboxMessageBeyondTheLargest) {
 // (-v) show the progress themselves.
 TEST_F(CommandLine, ProgressLineShowsOnlyOnATerminal) {
   if (UnderWine()) GTEST_SKIP() << "on a terminal, Wine draws a Windows console of its own";
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const std::string shown = OnTerminal("split --folder maildir digest.eml",
                                        {{"TESSARUNE_TEST_PROGRESS_AFTER", "0"}}, true);
   std::smatch parts;
@@ -531,7 +531,7 @@ TEST_F(CommandLine, HostUsersRunIgnoresTestControls) {
   const std::string program = ReadFile(UsersHostProgram());
   ASSERT_FALSE(program.empty()) << UsersHostProgram();
   EXPECT_EQ(program.find("TESSARUNE_TEST_"), std::string::npos);
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const Variables controls[] = {
       {{"TESSARUNE_TEST_BUSY", "1"}},
       {{"TESSARUNE_TEST_NO_PATH", "1"}},
@@ -558,7 +558,7 @@ TEST_F(CommandLine, HostUsersRunIgnoresTestControls) {
 // a host that lacks a function does not make up for it.
 TEST_F(CommandLine, PreloadedLibraryDoesNotSupplyAHostFunction) {
   if (UnderWine()) GTEST_SKIP() << "preloading is for the native host";
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   // The sanitizer's runtime wants to come first; the preloaded library comes before it.
   sanitizer += (sanitizer.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
@@ -585,7 +585,7 @@ TEST_F(CommandLine, PreloadedLibraryDoesNotSupplyAHostFunction) {
 // reads the text afterwards cannot split it (and AddressSanitizer stops it).
 TEST_F(CommandLine, TextReadAfterItsReleaseIsGone) {
   if (UnderWine()) GTEST_SKIP() << "the faulty plug-in is built for the native host";
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun late = Host("split --folder maildir --plugin " +
                             Environment("TESSARUNE_SPLIT_AFTER_RELEASE_PLUGIN") + " digest.eml");
   EXPECT_NE(late.status, 0);
@@ -594,7 +594,7 @@ TEST_F(CommandLine, TextReadAfterItsReleaseIsGone) {
 }
 
 TEST_F(CommandLine, StoreOutOfMemoryIsAFailedStoreNotACrash) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run =
       Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_STORE_NO_MEMORY", "2"}});
   EXPECT_EQ(run.status, 2);
