@@ -6,7 +6,7 @@
 #include "plugin/host_api.h"
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/host_state.h"
-#include "stand_in_host/message_store.h"
+#include "stand_in_host/store_session.h"
 
 #ifdef _WIN32
 #define HOST_EXPORT __declspec(dllexport)
@@ -43,6 +43,7 @@ extern "C" {
 
 HOST_EXPORT int HOST_CALL EDA_AppendMessage(int reserved, const char* text, int length,
                                             const char* folderPath, int flags) {
+  StopIfInterrupted();  // a message boundary: the place to stop at
   HostState& host = Host();
   const int number = ++host.storesTried;
   int stored = 0;
@@ -54,7 +55,7 @@ HOST_EXPORT int HOST_CALL EDA_AppendMessage(int reserved, const char* text, int 
     error = std::string("no such folder: ") + (folderPath ? folderPath : "(null)");
   } else if (text == nullptr || length < 0) {
     error = "no message text";
-  } else if (host.store->Store({text, static_cast<std::size_t>(length)}, where, error)) {
+  } else if (StoreMessage({text, static_cast<std::size_t>(length)}, where, error)) {
     stored = 1;
   }
   LogCall("EDA_AppendMessage(%d, %d bytes, %s, %d) = %d", reserved, length,

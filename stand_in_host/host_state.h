@@ -24,6 +24,9 @@ struct TestControls {
   std::string infoDump;            // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
   std::size_t heapLimit = 0;       // TESSARUNE_TEST_HEAP_LIMIT: bytes the command may allocate
   std::size_t fileLimit = 0;       // TESSARUNE_TEST_FILE_LIMIT: largest file the host may write
+  int lockWait = 0;                // TESSARUNE_TEST_LOCK_WAIT: milliseconds to wait for mbox locks
+  bool sameNames = false;          // TESSARUNE_TEST_SAME_NAMES: Maildir names alike in every run
+  long long clock = 0;             // TESSARUNE_TEST_CLOCK: the time of the split, in seconds
 };
 
 TestControls ReadTestControls();

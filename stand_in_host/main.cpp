@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "stand_in_host/plugin_loader.h"
 #include "stand_in_host/resource_limits.h"
 #include "stand_in_host/shift_jis.h"
+#include "stand_in_host/signals.h"
+#include "stand_in_host/store_session.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ enum ExitStatus {
 constexpr char kDefaultFolder[] = "tessarune-maildir";
 
 constexpr char kUsage[] =
-    "Usage: tessarune split [--folder DIR | --mbox FILE] [-v] [--answer-boxes]\n"
+    "Usage: tessarune split [--folder DIR | --mbox FILE] [--crlf] [-v] [--answer-boxes]\n"
     "                       [--plugin MODULE] FILE...\n"
     "       tessarune info [--plugin MODULE]\n"
     "       tessarune --help\n"
@@ -54,7 +57,10 @@ constexpr char kUsage[] =
     "        it is never modified. The split messages go into the current folder:\n"
     "  --folder DIR   a Maildir (DIR/cur, DIR/new, DIR/tmp, created when missing);\n"
     "                 messages arrive in DIR/new. Default: ./tessarune-maildir\n"
-    "  --mbox FILE    append to an mbox file instead (mboxrd quoting)\n"
+    "  --mbox FILE    append to an mbox file instead (mboxrd quoting), locked as the\n"
+    "                 mail tools lock it (FILE.lock and an fcntl lock)\n"
+    "  --crlf         store the plug-in's CR LF line ends as they are (by default lines\n"
+    "                 are stored with the system's own line end)\n"
     "  -v             print the path of each stored message, in order\n"
     "info    Print the plug-in's information record and its menu item.\n"
     "\n"
@@ -68,7 +74,8 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 the plug-in reported a count; 1 not a digest, a selection error or no\n"
     "result; 2 bad arguments, unreadable input, or a message that could not be stored;\n"
-    "3 the plug-in module cannot be loaded or refuses to load.\n";
+    "3 the plug-in module cannot be loaded or refuses to load.\n"
+    "128+N: stopped by signal N at a message boundary, everything stored on the disk.\n";
 
 struct Options {
   std::string command;
@@ -76,6 +83,7 @@ struct Options {
   bool folderGiven = false;
   std::string mbox;
   bool verbose = false;
+  bool crlf = false;
   bool answerBoxes = false;
   std::string plugin = DefaultPluginPath();
   std::vector<std::string> files;
@@ -126,13 +134,15 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       splitOptionGiven = true;
     } else if (argument == "-v") {
       options.verbose = splitOptionGiven = true;
+    } else if (argument == "--crlf") {
+      options.crlf = splitOptionGiven = true;
     } else {
       return "unknown option: " + argument;
     }
   }
   if (options.command.empty()) return "no command given";
   if (options.command != "split" && splitOptionGiven)
-    return "--folder, --mbox and -v are for split";
+    return "--folder, --mbox, --crlf and -v are for split";
   if (options.folderGiven && !options.mbox.empty()) return "--folder and --mbox exclude each other";
   return {};
 }
@@ -299,6 +309,15 @@ std::string ApplyTestLimits(const TestControls& controls) {
   return {};
 }
 
+StoreSettings StoreSettingsOf(const Options& options, const TestControls& controls) {
+  StoreSettings settings;
+  if (options.crlf) settings.lineEnds = LineEnds::kAsGiven;
+  if (controls.lockWait > 0) settings.lockWaitMilliseconds = controls.lockWait;
+  settings.sameNamesEachRun = controls.sameNames;
+  settings.clock = static_cast<std::time_t>(controls.clock);
+  return settings;
+}
+
 bool CountWasReported() {
   for (const ShownBox& box : BoxesShown()) {
     if (box.title == kResultTitle && box.kind == BoxKind::kInformation) return true;
@@ -321,15 +340,24 @@ int RunSplit(const Options& options) {
                                         " bytes; the host's path buffer holds at most " +
                                         std::to_string(kHostPathSize - 1));
   }
-  std::unique_ptr<MessageStore> store =
-      options.mbox.empty() ? MakeMaildirStore(options.folder) : MakeMboxStore(options.mbox);
+  if (!options.mbox.empty()) {
+    const std::string error = RefuseMboxAmongInputs(options.mbox, options.files);
+    if (!error.empty()) return Failure(kUsageOrIoError, error);
+  }
+  const StoreSettings settings = StoreSettingsOf(options, host.controls);
+  std::unique_ptr<MessageStore> store = options.mbox.empty()
+                                            ? MakeMaildirStore(options.folder, settings)
+                                            : MakeMboxStore(options.mbox, settings);
+  host.store = store.get();
+  CatchStopSignals();
   if (const std::string error = store->Open(); !error.empty()) {
-    return Failure(kUsageOrIoError, error);
+    const int status = Failure(kUsageOrIoError, error);
+    StopIfInterrupted();
+    return status;
   }
   if (!options.folderGiven && options.mbox.empty()) {
     std::fprintf(stderr, "tessarune: storing into the Maildir %s\n", options.folder.c_str());
   }
-  host.store = store.get();
   host.verbose = options.verbose;
 
   std::string error;
@@ -350,14 +378,13 @@ int RunSplit(const Options& options) {
   plugin.reset();
   LogFinalState();
 
-  if (const std::string closeError = store->Close(); !closeError.empty()) {
-    return Failure(kUsageOrIoError, closeError);
-  }
+  const bool closed = CloseStore();
   if (host.storesFailed > 0) {
     return Failure(kUsageOrIoError, std::to_string(host.storesFailed) + " of " +
                                         std::to_string(host.storesTried) +
                                         " messages could not be stored");
   }
+  if (!closed) return kUsageOrIoError;
   return CountWasReported() ? kCountReported : kNoResult;
 }
 

@@ -38,5 +38,8 @@ TestControls ReadTestControls() {
   controls.infoDump = Variable("TESSARUNE_TEST_INFO_DUMP");
   controls.heapLimit = std::strtoull(Variable("TESSARUNE_TEST_HEAP_LIMIT").c_str(), nullptr, 10);
   controls.fileLimit = std::strtoull(Variable("TESSARUNE_TEST_FILE_LIMIT").c_str(), nullptr, 10);
+  controls.lockWait = std::atoi(Variable("TESSARUNE_TEST_LOCK_WAIT").c_str());
+  controls.sameNames = IsSet("TESSARUNE_TEST_SAME_NAMES");
+  controls.clock = std::strtoll(Variable("TESSARUNE_TEST_CLOCK").c_str(), nullptr, 10);
   return controls;
 }
