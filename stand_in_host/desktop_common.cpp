@@ -2,6 +2,7 @@
 
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/shift_jis.h"
+#include "stand_in_host/store_session.h"
 #include "stand_in_host/terminal_output.h"
 
 namespace {
@@ -27,6 +28,7 @@ const char* KindName(BoxKind kind) {
 const std::vector<ShownBox>& BoxesShown() { return boxes; }
 
 void ReportBox(const ShownBox& box) {
+  if (box.kind == BoxKind::kInformation) CommitBeforeInformationBox();
   boxes.push_back(box);
   const char* owner = box.ownedByMainWindow ? "" : box.unowned ? ", no owner" : ", foreign owner";
   EraseProgress();

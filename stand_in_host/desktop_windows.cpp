@@ -1,16 +1,19 @@
 // The desktop on Windows: a real (hidden) main window, real popup menus, and the system's
-// message boxes. When asked, a window hook reads each box as its dialog is initialised
-// (title, text, icon, owner), prints it and ends it with OK, so tests need no user.
+// message boxes. A window hook reads each box as its dialog is initialised, before it
+// appears (title, text, icon, owner): what an information box counts is committed first,
+// and when asked the box is printed and ended with OK, so tests need no user.
 #include <array>
 
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/host_state.h"
+#include "stand_in_host/store_session.h"
 
 namespace {
 
 constexpr char kMainWindowClass[] = "TessaruneHostMainWindow";
 
 HHOOK boxHook = nullptr;
+bool answering = false;
 
 bool IsDialog(HWND window) {
   char className[16] = {};
@@ -52,24 +55,35 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM contents) {
   return TRUE;
 }
 
-void ReportDialog(HWND dialog) {
+ShownBox ReadDialog(HWND dialog) {
   BoxContents contents;
   EnumChildWindows(dialog, ReadBoxControl, reinterpret_cast<LPARAM>(&contents));
   const HWND owner = GetWindow(dialog, GW_OWNER);
-  ReportBox({WindowText(dialog), contents.text, KindOfIcon(contents.icon), owner == MainWindow(),
-             owner == nullptr});
+  return {WindowText(dialog), contents.text, KindOfIcon(contents.icon), owner == MainWindow(),
+          owner == nullptr};
 }
 
-LRESULT CALLBACK AnswerBox(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WatchBox(int code, WPARAM wParam, LPARAM lParam) {
   const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && message->message == WM_INITDIALOG && IsDialog(message->hwnd)) {
     Guarded("the box hook", 0, [&] {
-      ReportDialog(message->hwnd);
+      const ShownBox box = ReadDialog(message->hwnd);
+      if (answering) {
+        ReportBox(box);
+        PostMessageA(message->hwnd, WM_COMMAND, IDOK, 0);
+      } else if (box.kind == BoxKind::kInformation) {
+        CommitBeforeInformationBox();
+      }
       return 0;
     });
-    PostMessageA(message->hwnd, WM_COMMAND, IDOK, 0);
   }
   return CallNextHookEx(boxHook, code, wParam, lParam);
+}
+
+void WatchBoxes() {
+  if (boxHook == nullptr) {
+    boxHook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchBox, nullptr, GetCurrentThreadId());
+  }
 }
 
 }  // namespace
@@ -81,6 +95,7 @@ HWND MainWindow() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kMainWindowClass;
     RegisterClassA(&windowClass);
+    WatchBoxes();  // the plug-in's boxes are shown on this thread
     return CreateWindowExA(0, kMainWindowClass, "tessarune", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                            CW_USEDEFAULT, 400, 300, nullptr, nullptr, windowClass.hInstance,
                            nullptr);
@@ -105,5 +120,6 @@ std::vector<MenuItem> MenuItems(HMENU menu) {
 void DestroyHostMenu(HMENU menu) { DestroyMenu(menu); }
 
 void AnswerBoxes() {
-  boxHook = SetWindowsHookExA(WH_CALLWNDPROCRET, AnswerBox, nullptr, GetCurrentThreadId());
+  answering = true;
+  WatchBoxes();
 }

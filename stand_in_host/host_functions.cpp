@@ -7,8 +7,8 @@
 #include "plugin/host_api.h"
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/host_state.h"
-#include "stand_in_host/message_store.h"
 #include "stand_in_host/resource_limits.h"
+#include "stand_in_host/store_session.h"
 #include "stand_in_host/terminal_output.h"
 
 #ifdef _WIN32
@@ -38,7 +38,7 @@ void DiscardText(std::string& text) {
   std::string().swap(text);
 }
 
-int StoreMessage(HostState& host, int number, const char* text, int length, const char* folderPath,
+int AppendToFolder(HostState& host, int number, const char* text, int length, const char* folderPath,
                  std::string& where, std::string& error) {
   if (host.controls.refusedStores.contains(number)) {
     error = "store refused as the test asked";
@@ -49,7 +49,7 @@ int StoreMessage(HostState& host, int number, const char* text, int length, cons
   } else {
     try {
       if (host.controls.storesOutOfMemory.contains(number)) throw std::bad_alloc();
-      if (host.store->Store({text, static_cast<std::size_t>(length)}, where, error)) return 1;
+      if (StoreMessage({text, static_cast<std::size_t>(length)}, where, error)) return 1;
     } catch (const std::bad_alloc&) {
       error = "out of memory";
     }
@@ -93,12 +93,13 @@ extern "C" {
 
 HOST_EXPORT int HOST_CALL EDA_AppendMessage(int reserved, const char* text, int length,
                                             const char* folderPath, int flags) {
+  StopIfInterrupted();  // a message boundary: the place to stop at
   HostState& host = Host();
   const int number = ++host.storesTried;
   const int stored = Guarded("EDA_AppendMessage", 0, [&] {
     std::string where;
     std::string error;
-    const int result = StoreMessage(host, number, text, length, folderPath, where, error);
+    const int result = AppendToFolder(host, number, text, length, folderPath, where, error);
     LogCall("EDA_AppendMessage(%d, %d bytes, %s, %d) = %d", reserved, length,
             folderPath ? folderPath : "(null)", flags, result);
     if (result) {

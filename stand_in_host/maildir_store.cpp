@@ -1,118 +1,199 @@
-// Maildir delivery, done as Maildir readers expect:
-// - each message gets a unique name from the time, the process id, a counter and the host
-//   name, so two runs (or two hosts sharing the folder) never collide;
-// - it is written into tmp/, flushed to the disk, then renamed into new/, so no reader ever
-//   sees half a message and a failed write leaves nothing behind in new/;
-// - a message that could not be written completely is removed from tmp/ again;
-// - new/ itself is synced when the folder is closed, so what was stored survives a crash.
-#include <cerrno>
+// Maildir delivery, the way the Maildir convention (and Python's mailbox) has it done:
+// - Every message gets a name that no other delivery makes: the time of the split in
+//   seconds and microseconds, the process id, a random number, a counter, and the host
+//   name with "/" and ":" written as \057 and \072. Neither two splits nor two hosts (or
+//   containers with the same process ids) sharing the folder collide, and should a name be
+//   taken all the same, the next counter value is tried. Within one split the names differ
+//   only in the counter, which is written with all its digits, so readers that sort by
+//   name list the posts in the digest's order.
+// - A message is written into tmp/, into a file created new (a name that exists, a symbolic
+//   link included, is never opened), mode 0600. It moves into new/ only once its bytes are
+//   on the disk, and never over another file: no reader sees half a message, a failed write
+//   leaves nothing behind, and a crash leaves at most unfinished files in tmp/.
+// - Durability comes in batches. One flush to the disk per message as it is stored, with
+//   the file system's journal committed for each, would cost more than all the rest of a
+//   big split; so each message's writing to the disk starts at once, and when the host
+//   commits (before it reports success), or a batch is full, the files are flushed one by
+//   one, each moved into new/, and new/ itself is flushed.
+// - Folders that are missing are created with mode 0700.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "stand_in_host/file_io.h"
 #include "stand_in_host/message_store.h"
-
-#ifdef _WIN32
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "stand_in_host/stored_text.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-unsigned long ProcessId() {
 #ifdef _WIN32
-  return static_cast<unsigned long>(_getpid());
+constexpr char kSeparator[] = "\\";
 #else
-  return static_cast<unsigned long>(getpid());
+constexpr char kSeparator[] = "/";
 #endif
+
+// Messages held open in tmp/ at most, waiting for a commit.
+constexpr std::size_t kBatch = 256;
+// Names tried for one message before the folder is taken to be unusable.
+constexpr int kNameAttempts = 1000;
+
+// The host name as a part of a Maildir name.
+std::string EncodedHostName() {
+  std::string encoded;
+  for (const char c : HostName()) {
+    encoded += c == '/' ? "\\057" : c == ':' ? "\\072" : std::string(1, c);
+  }
+  return encoded;
 }
 
-std::string HostName() {
-  char name[256] = "localhost";
-#ifdef _WIN32
-  DWORD size = sizeof name;
-  GetComputerNameA(name, &size);
-#else
-  gethostname(name, sizeof name - 1);
-#endif
-  std::string safe(name);
-  // "/" and ":" have meanings in Maildir names.
-  for (char& c : safe) {
-    if (c == '/' || c == ':' || c == '\\') c = '_';
-  }
-  return safe;
+// What the names of one split's messages begin with.
+std::string NamePrefix(bool sameEachRun) {
+  if (sameEachRun) return "1000000000.M000000P1R0000000000000000";
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  char prefix[96];
+  std::snprintf(prefix, sizeof prefix, "%lld.M%06lldP%luR%016llx",
+                static_cast<long long>(now.count() / 1000000),
+                static_cast<long long>(now.count() % 1000000), ProcessId(),
+                static_cast<unsigned long long>(RandomNumber()));
+  return prefix;
 }
 
 class MaildirStore : public MessageStore {
  public:
-  explicit MaildirStore(std::string directory) : directory_(std::move(directory)) {}
+  MaildirStore(std::string directory, const StoreSettings& settings)
+      : directory_(std::move(directory)),
+        toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
+        prefix_(NamePrefix(settings.sameNamesEachRun)) {}
 
   std::string Open() override {
-    for (const char* sub : {"cur", "new", "tmp"}) {
-      std::error_code error;
-      const fs::path path = fs::path(directory_) / sub;
-      fs::create_directories(path, error);
-      if (error) return path.string() + ": " + error.message();
+    for (const std::string& sub : {Sub("cur"), Sub("new"), Sub("tmp")}) {
+      if (!MakeDirectories(sub)) return FileError(sub);
     }
     return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
-    const std::string name = UniqueName();
-    const std::string temporary = (fs::path(directory_) / "tmp" / name).string();
-    const std::string final = (fs::path(directory_) / "new" / name).string();
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-      error = FileError(temporary);
+    std::string name;
+    SystemFile file = CreateUniqueFile(name, error);
+    if (!file.IsOpen()) return false;
+    std::size_t written = 0;
+    if (const std::string reason = WriteAtEnd(file, StoredText(message), written);
+        !reason.empty()) {
+      error = Temporary(name) + ": " + reason;
+      file.Close();
+      RemoveFile(Temporary(name));
       return false;
     }
-    const bool written = WriteDurably(file, message);
-    const int writeErrno = errno;
-    if (std::fclose(file) != 0 || !written) {
-      errno = written ? errno : writeErrno;
-      error = FileError(temporary);
-      std::remove(temporary.c_str());
-      return false;
-    }
-    std::error_code renameError;
-    fs::rename(temporary, final, renameError);
-    if (renameError) {
-      error = final + ": " + renameError.message();
-      std::remove(temporary.c_str());
-      return false;
-    }
-    where = final;
+    StartWritingBack(file);
+    where = InNew(name);
+    pending_.push_back({std::move(file), std::move(name)});
     return true;
   }
 
-  std::string Close() override {
-    const std::string newDirectory = (fs::path(directory_) / "new").string();
-    return SyncDirectory(newDirectory) ? std::string() : FileError(newDirectory);
+  bool CommitDue() const override { return pending_.size() >= kBatch; }
+
+  CommitResult Commit() override {
+    CommitResult result;
+    if (pending_.empty()) return result;
+    std::vector<std::string> synced;
+    for (Pending& message : pending_) {
+      const bool flushed = SyncFile(message.file);
+      const std::string reason = flushed ? std::string() : SystemError();
+      if (!message.file.Close() || !flushed) {
+        Lose(message.name, flushed ? SystemError() : reason, result);
+      } else {
+        synced.push_back(std::move(message.name));
+      }
+    }
+    pending_.clear();
+    for (const std::string& name : synced) MoveIntoNew(name, result);
+    if (!synced.empty() && !SyncDirectory(Sub("new"))) {
+      result.errors.push_back(Sub("new") + ": not flushed to the disk (" + SystemError() +
+                              "); the messages moved there may be lost");
+    }
+    return result;
   }
 
+  std::string Close() override { return {}; }
+
  private:
-  std::string UniqueName() {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    char name[64];
-    std::snprintf(name, sizeof name, "%lld.P%luQ%06u.", static_cast<long long>(seconds.count()),
-                  ProcessId(), ++counter_);
-    return name + hostName_;
+  struct Pending {
+    SystemFile file;
+    std::string name;
+  };
+
+  std::string Sub(const char* sub) const { return directory_ + kSeparator + sub; }
+  std::string Temporary(const std::string& name) const { return Sub("tmp") + kSeparator + name; }
+  std::string InNew(const std::string& name) const { return Sub("new") + kSeparator + name; }
+
+  std::string NextName() {
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "Q%010u.", ++counter_);
+    return prefix_ + counter + hostName_;
+  }
+
+  // A new file in tmp/ whose name is free in new/ as well.
+  SystemFile CreateUniqueFile(std::string& name, std::string& error) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      name = NextName();
+      if (NameExists(InNew(name))) continue;
+      bool exists = false;
+      SystemFile file = CreateNewFile(Temporary(name), exists);
+      if (file.IsOpen()) return file;
+      if (!exists) {
+        error = FileError(Temporary(name));
+        return {};
+      }
+    }
+    error = Sub("tmp") + ": no free name for a message after " + std::to_string(kNameAttempts) +
+            " tries";
+    return {};
+  }
+
+  std::string_view StoredText(std::string_view message) {
+    if (!toLineFeeds_) return message;
+    converted_.clear();
+    AppendStoredText(converted_, message, true, false);
+    return converted_;
+  }
+
+  // Moves a synced message from tmp/ into new/, under a further name should its own have
+  // been taken there meanwhile.
+  void MoveIntoNew(const std::string& name, CommitResult& result) {
+    std::string target = name;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      bool exists = false;
+      if (MoveWithoutReplacing(Temporary(name), InNew(target), exists)) {
+        if (target != name) {
+          result.notes.push_back(InNew(name) + " was taken meanwhile; that message is " +
+                                 InNew(target));
+        }
+        return;
+      }
+      if (!exists) break;
+      target = NextName();
+    }
+    Lose(name, SystemError(), result);
+  }
+
+  void Lose(const std::string& name, const std::string& reason, CommitResult& result) {
+    RemoveFile(Temporary(name));
+    result.errors.push_back(InNew(name) + ": not stored after all: " + reason);
+    ++result.messagesLost;
   }
 
   std::string directory_;
-  std::string hostName_ = HostName();
+  bool toLineFeeds_;
+  std::string prefix_;
+  std::string hostName_ = EncodedHostName();
   unsigned counter_ = 0;
+  std::vector<Pending> pending_;
+  std::string converted_;
 };
 
 }  // namespace
 
-std::unique_ptr<MessageStore> MakeMaildirStore(std::string directory) {
-  return std::make_unique<MaildirStore>(std::move(directory));
+std::unique_ptr<MessageStore> MakeMaildirStore(std::string directory,
+                                               const StoreSettings& settings) {
+  return std::make_unique<MaildirStore>(std::move(directory), settings);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,8 @@
 #include "stand_in_host/resource_limits.h"
 #include "stand_in_host/settings_report.h"
 #include "stand_in_host/shift_jis.h"
+#include "stand_in_host/signals.h"
+#include "stand_in_host/store_session.h"
 #include "stand_in_host/terminal_output.h"
 #include "tessarune/build_settings.h"
 
@@ -51,8 +54,8 @@ constexpr char kVersionLine[] = "tessarune " TESSARUNE_VERSION "\n";
 
 // Printed with the largest message size in MiB and in bytes.
 constexpr char kUsage[] =
-    "Usage: tessarune split [--folder DIR | --mbox FILE] [-v] [--each] [--answer-boxes]\n"
-    "                       [--plugin MODULE] [--settings FILE] FILE...\n"
+    "Usage: tessarune split [--folder DIR | --mbox FILE] [--crlf] [-v] [--each]\n"
+    "                       [--answer-boxes] [--plugin MODULE] [--settings FILE] FILE...\n"
     "       tessarune info [--plugin MODULE] [--settings FILE]\n"
     "       tessarune --help | --version\n"
     "\n"
@@ -68,7 +71,10 @@ constexpr char kUsage[] =
     "        The split messages go into the current folder:\n"
     "  --folder DIR   a Maildir (DIR/cur, DIR/new, DIR/tmp, created when missing);\n"
     "                 messages arrive in DIR/new. Default: ./tessarune-maildir\n"
-    "  --mbox FILE    append to an mbox file instead (mboxrd quoting)\n"
+    "  --mbox FILE    append to an mbox file instead (mboxrd quoting), locked as the\n"
+    "                 mail tools lock it (FILE.lock and an fcntl lock)\n"
+    "  --crlf         store the plug-in's CR LF line ends as they are (by default lines\n"
+    "                 are stored with the system's own line end)\n"
     "  -v             print the path of each stored message on standard output, in order\n"
     "  --each         split each FILE in turn as a selection of one, and each message of\n"
     "                 a FILE that is an mbox (begins with a \"From \" line); then print a\n"
@@ -98,7 +104,8 @@ constexpr char kUsage[] =
     "  1  not a digest, a selection error, no result, or a message cut short at a NUL byte\n"
     "  2  bad arguments, unreadable or too large input, a message that could not be\n"
     "     stored, or too little memory\n"
-    "  3  the plug-in module cannot be loaded or refuses to load\n";
+    "  3  the plug-in module cannot be loaded or refuses to load\n"
+    "  128+N  stopped by signal N at a message boundary, everything stored on the disk\n";
 
 constexpr char kNoEmptyLine[] = "no result: the message has no empty line after its header";
 constexpr char kMessageNotRead[] = "no result: the plug-in did not read the message";
@@ -110,6 +117,7 @@ struct Options {
   std::string mbox;
   bool verbose = false;
   bool each = false;
+  bool crlf = false;
   bool answerBoxes = false;
   std::string plugin = DefaultPluginPath();
   std::string settings;
@@ -183,13 +191,15 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       options.verbose = splitOptionGiven = true;
     } else if (argument == "--each") {
       options.each = splitOptionGiven = true;
+    } else if (argument == "--crlf") {
+      options.crlf = splitOptionGiven = true;
     } else {
       return "unknown option: " + argument;
     }
   }
   if (options.command.empty()) return "no command given";
   if (options.command != "split" && splitOptionGiven) {
-    return "--folder, --mbox, -v and --each are for split";
+    return "--folder, --mbox, --crlf, -v and --each are for split";
   }
   if (options.folderGiven && !options.mbox.empty()) return "--folder and --mbox exclude each other";
   if (options.command == "split" && options.files.empty()) {
@@ -296,6 +306,15 @@ std::string ApplyTestLimits(const TestControls& controls) {
     return "the test's file size limit cannot be set on this system";
   }
   return {};
+}
+
+StoreSettings StoreSettingsOf(const Options& options, const TestControls& controls) {
+  StoreSettings settings;
+  if (options.crlf) settings.lineEnds = LineEnds::kAsGiven;
+  if (controls.lockWait > 0) settings.lockWaitMilliseconds = controls.lockWait;
+  settings.sameNamesEachRun = controls.sameNames;
+  settings.clock = static_cast<std::time_t>(controls.clock);
+  return settings;
 }
 
 // Says so when a NUL byte cut the message short; returns whether it did.
@@ -447,6 +466,10 @@ int RunSplit(const Options& options) {
   if (const std::string error = LimitHeap(host.controls.readHeapLimit); !error.empty()) {
     return Failure(kUsageOrIoError, error);
   }
+  if (!options.mbox.empty()) {
+    const std::string error = RefuseMboxAmongInputs(options.mbox, options.files);
+    if (!error.empty()) return Failure(kUsageOrIoError, error);
+  }
   // Without --each the selection is read before anything else happens, so that bad input
   // touches nothing; with --each each message is read when its turn comes.
   std::vector<std::string> selection;
@@ -466,15 +489,20 @@ int RunSplit(const Options& options) {
   if (!item) return Failure(kModuleUnusable, error);
 
   // The folder is made only now, for a plug-in that loaded.
-  std::unique_ptr<MessageStore> store =
-      options.mbox.empty() ? MakeMaildirStore(options.folder) : MakeMboxStore(options.mbox);
+  const StoreSettings settings = StoreSettingsOf(options, host.controls);
+  std::unique_ptr<MessageStore> store = options.mbox.empty()
+                                            ? MakeMaildirStore(options.folder, settings)
+                                            : MakeMboxStore(options.mbox, settings);
+  host.store = store.get();
+  CatchStopSignals();
   if (const std::string error = store->Open(); !error.empty()) {
-    return Failure(kUsageOrIoError, error);
+    const int status = Failure(kUsageOrIoError, error);
+    StopIfInterrupted();
+    return status;
   }
   if (!options.folderGiven && options.mbox.empty()) {
     Notice("storing into the Maildir " + options.folder);
   }
-  host.store = store.get();
   host.verbose = options.verbose;
   for (int menu : host.controls.extraMenus) OfferMenu(*plugin, menu);
   for (int command : host.controls.extraCommands) {
@@ -491,10 +519,8 @@ int RunSplit(const Options& options) {
   EraseProgress();
   plugin.reset();
 
-  if (const std::string closeError = store->Close(); !closeError.empty()) {
-    return Failure(kUsageOrIoError, closeError);
-  }
-  if (host.hostFunctionFailures > 0) status = kUsageOrIoError;
+  const bool closed = CloseStore();
+  if (!closed || host.hostFunctionFailures > 0) status = kUsageOrIoError;
   return status;
 }
 

@@ -1,112 +1,134 @@
-// Appending to an mbox file, mboxrd style: each message is preceded by a "From " line and
-// followed by an empty line, and every body line that begins with any number of ">" and
-// then "From " gets one more ">", so a reader can undo the quoting exactly. Lines keep the
-// CR LF ends the host gives them.
-//
-// Writes are buffered, since one system call per message would cost more than the whole
-// split. So that a message the host reports stored really can be written, the room for it
-// is set aside first (the file size limit, and disk space where the file system allows);
-// a message there is no room for is refused and nothing of it is written. At the end the
-// file is cut back to the messages it holds and flushed to the disk.
-#include <cstdio>
+// Appending to an mbox file, the way procmail and mutt do it:
+// - For the whole split the file holds the locks the mail tools take (mbox_lock.h), so no
+//   other delivery and no other split is lost or mixed into this one's messages. Locks
+//   that stay held are waited for up to a bound; then the split writes nothing at all.
+// - Each message is one entry: "From ADDRESS DATE" (the address of its From: field, the
+//   date of the split), its text with mboxrd quoting, and an empty line. The entry is
+//   written whole, straight into the file, with no buffer in between: a message the host
+//   reports stored is in the file. An entry the system takes only in part is cut off again
+//   at once; nothing else of the file is ever cut.
+// - A file that a crash left cut (not ending in a line end) gets one before the next entry,
+//   so that entry does not run into the cut message.
+// - The file is flushed to the disk when the host commits, before it reports success.
 #include <ctime>
-#include <vector>
 
 #include "stand_in_host/file_io.h"
+#include "stand_in_host/mbox_from_line.h"
+#include "stand_in_host/mbox_lock.h"
 #include "stand_in_host/message_store.h"
+#include "stand_in_host/stored_text.h"
 
 namespace {
 
-bool NeedsQuoting(std::string_view line) {
-  const std::size_t quotes = line.find_first_not_of('>');
-  return quotes != std::string_view::npos && line.substr(quotes).starts_with("From ");
-}
-
-std::string Quoted(std::string_view message) {
-  std::string quoted;
-  quoted.reserve(message.size() + message.size() / 64 + 64);
-  while (!message.empty()) {
-    const std::size_t lineFeed = message.find('\n');
-    const std::size_t lineEnd = lineFeed == std::string_view::npos ? message.size() : lineFeed + 1;
-    const std::string_view line = message.substr(0, lineEnd);
-    if (NeedsQuoting(line)) quoted += '>';
-    quoted += line;
-    message.remove_prefix(lineEnd);
-  }
-  return quoted;
-}
-
-// The "From " line for messages delivered now.
-std::string FromLine() {
-  const std::time_t now = std::time(nullptr);
-  char date[64];
-  std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", std::gmtime(&now));
-  return std::string("From tessarune ") + date + "\r\n";
-}
-
-constexpr long long kReserveAhead = 64 << 20;
-constexpr std::size_t kWriteBuffer = 1 << 20;
-
 class MboxStore : public MessageStore {
  public:
-  explicit MboxStore(std::string file) : path_(std::move(file)) {}
-  ~MboxStore() override {
-    if (file_ != nullptr) std::fclose(file_);
-  }
+  MboxStore(std::string file, const StoreSettings& settings)
+      : path_(std::move(file)),
+        toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
+        lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
+        lockWait_(settings.lockWaitMilliseconds),
+        date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))) {}
 
   std::string Open() override {
-    file_ = std::fopen(path_.c_str(), "ab");
-    if (file_ == nullptr) return FileError(path_);
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-    size_ = reserved_ = FileSize(file_);
-    return size_ < 0 ? FileError(path_) : std::string();
+    const LockDeadline deadline = std::chrono::steady_clock::now() + lockWait_;
+    if (std::string error = dotLock_.Take(path_, deadline); !error.empty()) return error;
+    newName_ = !NameExists(path_);
+    file_ = OpenForAppending(path_);
+    if (!file_.IsOpen()) return FileError(path_);
+    if (!IsRegularFile(file_)) return path_ + ": not a regular file";
+    if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
+    const long long size = FileSize(file_);
+    char last = '\n';
+    if (size < 0 || (size > 0 && !ReadByteAt(file_, size - 1, last))) return FileError(path_);
+    endLineFirst_ = last != '\n';
+    return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
-    std::string entry = fromLine_ + Quoted(message);
-    if (!entry.ends_with('\n')) entry += "\r\n";
-    entry += "\r\n";
-    const long long end = size_ + static_cast<long long>(entry.size());
-    if (!MakeRoom(end) || std::fwrite(entry.data(), 1, entry.size(), file_) != entry.size()) {
-      error = FileError(path_);
-      return false;
-    }
-    size_ = end;
+    entry_.clear();
+    if (endLineFirst_) entry_ += lineEnd_;
+    entry_ += "From " + EnvelopeSender(message) + " " + date_ + lineEnd_;
+    AppendStoredText(entry_, message, toLineFeeds_, true);
+    if (!entry_.ends_with('\n')) entry_ += lineEnd_;
+    entry_ += lineEnd_;
+    if (!Append(error)) return false;
+    endLineFirst_ = false;
+    unsynced_ = true;
     where = path_ + " (message " + std::to_string(++count_) + ")";
     return true;
   }
 
+  CommitResult Commit() override {
+    CommitResult result;
+    if (!unsynced_) return result;
+    unsynced_ = false;
+    if (!SyncFile(file_) || (newName_ && !SyncNameOf(path_))) {
+      result.errors.push_back(path_ + ": not flushed to the disk (" + SystemError() +
+                              "); the messages stored may be lost");
+    }
+    newName_ = false;
+    return result;
+  }
+
   std::string Close() override {
-    const bool synced = WriteDurably(file_, {}) && TruncateFile(file_, size_);
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return synced && closed ? std::string() : FileError(path_);
+    const bool closed = file_.Close();
+    const std::string error = closed ? std::string() : FileError(path_);
+    dotLock_.Release();
+    return error;
   }
 
  private:
-  // Sets room aside up to `end`: well ahead where it can, else for this message only.
-  bool MakeRoom(long long end) {
-    if (end <= reserved_) return true;
-    if (ReserveFileSpace(file_, end + kReserveAhead)) {
-      reserved_ = end + kReserveAhead;
-      return true;
+  // Writes the entry at the end of the file, or takes back what of it the system took.
+  bool Append(std::string& error) {
+    const long long start = FileSize(file_);
+    if (start < 0) {
+      error = FileError(path_);
+      return false;
     }
-    if (!ReserveFileSpace(file_, end)) return false;
-    reserved_ = end;
-    return true;
+    std::size_t written = 0;
+    const std::string reason = WriteAtEnd(file_, entry_, written);
+    if (reason.empty()) return true;
+    error = path_ + ": " + reason + TakeBack(start, written);
+    return false;
+  }
+
+  // Cuts the file back to `start`, where the failed entry began, when what follows is
+  // exactly the part of it that was written. Returns what stays wrong, if anything.
+  std::string TakeBack(long long start, std::size_t written) {
+    const long long size = FileSize(file_);
+    if (size == start) return {};
+    const std::string part = "; its first " + std::to_string(written) + " bytes stay in the file";
+    if (size != start + static_cast<long long>(written)) return part + " (it changed meanwhile)";
+    return CutFileBack(file_, start) ? std::string() : part + " (" + SystemError() + ")";
   }
 
   std::string path_;
-  std::string fromLine_ = FromLine();
-  std::vector<char> buffer_ = std::vector<char>(kWriteBuffer);
-  std::FILE* file_ = nullptr;
-  long long size_ = 0;      // the file's size with the messages written so far
-  long long reserved_ = 0;  // how far the file can grow without a write failing
+  bool toLineFeeds_;
+  std::string lineEnd_;
+  std::chrono::milliseconds lockWait_;
+  std::string date_;
+  DotLock dotLock_;
+  SystemFile file_;
+  bool newName_ = false;       // this split created the file: its name must be made durable
+  bool endLineFirst_ = false;  // the file ends in a cut line
+  bool unsynced_ = false;
+  std::string entry_;
   unsigned count_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<MessageStore> MakeMboxStore(std::string file) {
-  return std::make_unique<MboxStore>(std::move(file));
+std::unique_ptr<MessageStore> MakeMboxStore(std::string file, const StoreSettings& settings) {
+  return std::make_unique<MboxStore>(std::move(file), settings);
+}
+
+std::string RefuseMboxAmongInputs(const std::string& mbox, const std::vector<std::string>& inputs) {
+  const std::optional<FileIdentity> target = IdentityOf(mbox);
+  if (!target) return {};
+  for (const std::string& input : inputs) {
+    if (IdentityOf(input) == target) {
+      return mbox + ": is also a selected message (" + input + "); split into another mbox";
+    }
+  }
+  return {};
 }

@@ -1,7 +1,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fstream>
 
 #include "stand_in_host/resource_limits.h"
@@ -29,7 +28,6 @@ bool LimitHeapGrowth(std::size_t bytes) {
 }
 
 bool LimitFileSize(std::size_t bytes) {
-  // A write past the limit then fails with EFBIG instead of ending the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A write past the limit fails instead of ending the process: the host ignores SIGXFSZ.
   return SetLimit(RLIMIT_FSIZE, bytes);
 }

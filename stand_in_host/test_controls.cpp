@@ -49,5 +49,8 @@ TestControls ReadTestControls() {
   controls.fileLimit = std::strtoull(Variable("TESSARUNE_TEST_FILE_LIMIT").c_str(), nullptr, 10);
   const std::vector<int> progressDelay = Numbers("TESSARUNE_TEST_PROGRESS_AFTER");
   if (!progressDelay.empty()) controls.progressDelayMs = progressDelay.front();
+  controls.lockWait = std::atoi(Variable("TESSARUNE_TEST_LOCK_WAIT").c_str());
+  controls.sameNames = IsSet("TESSARUNE_TEST_SAME_NAMES");
+  controls.clock = std::strtoll(Variable("TESSARUNE_TEST_CLOCK").c_str(), nullptr, 10);
   return controls;
 }

@@ -20,7 +20,7 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
     const std::string file = BringExample(c.example, "digest.eml");
     const std::string before = ReadFile(Path(file));
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --folder maildir " + file);
+    const HostRun run = Host("split --crlf --folder maildir " + file);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, c.box);
     EXPECT_EQ(run.out, "");
@@ -39,7 +39,7 @@ TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
     if (c != '\r') lf += c;
   }
   WriteFile(Path("lf.eml"), lf);
-  const HostRun run = Host("split --folder maildir lf.eml");
+  const HostRun run = Host("split --crlf --folder maildir lf.eml");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, kListServiceCount);
   EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
@@ -47,7 +47,7 @@ TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
 
 TEST_F(HostProgram, StandardInputIsASelectedMessage) {
   BringExample("mailing-list-digest", "digest.eml");
-  const HostRun run = Host("split --folder maildir -", {}, Environment("TESSARUNE_HOST"),
+  const HostRun run = Host("split --crlf --folder maildir -", {}, Environment("TESSARUNE_HOST"),
                            Path("digest.eml").string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
@@ -55,7 +55,7 @@ TEST_F(HostProgram, StandardInputIsASelectedMessage) {
 
 TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
   BringExample("list-service-digest", "digest.eml");
-  const HostRun run = Host("split -v --folder maildir digest.eml");
+  const HostRun run = Host("split -v --crlf --folder maildir digest.eml");
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -77,11 +77,11 @@ TEST_F(HostProgram, MboxReceivesQuotedMessages) {
                                     std::string(30, '-') +
                                     "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
                                     std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
-  const HostRun run = Host("split --mbox out.mbox digest.eml");
+  const HostRun run = Host("split --crlf --mbox out.mbox digest.eml");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string mbox = ReadFile(Path("out.mbox"));
-  const std::size_t second = mbox.find("\r\nFrom tessarune ");
-  ASSERT_TRUE(mbox.starts_with("From tessarune ")) << mbox;
+  const std::size_t second = mbox.find("\r\nFrom MAILER-DAEMON ");
+  ASSERT_TRUE(mbox.starts_with("From MAILER-DAEMON ")) << mbox;
   ASSERT_NE(second, std::string::npos) << mbox;
   EXPECT_NE(mbox.find("\r\n\r\n>From here on\r\n>>From there\r\n\r\n"), std::string::npos) << mbox;
   EXPECT_TRUE(mbox.ends_with("\r\nDate: d2\r\n\r\nlast\r\n\r\n")) << mbox;
@@ -414,7 +414,7 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
   const std::string digest = ThreePostDigest(std::string(20000, 'x') + "\r\n");
   WriteFile(Path("digest.eml"), digest);
   const HostRun run =
-      Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
+      Host("split --crlf --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
   if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.starts_with("tessarune: message 2 not stored: ")) << run.err;
@@ -431,10 +431,11 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
   EXPECT_EQ(ReadFile(Path("digest.eml")), digest);
 
   const HostRun mbox =
-      Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
+      Host("split --crlf --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
   EXPECT_EQ(mbox.status, 2);
   const std::string written = ReadFile(Path("out.mbox"));
-  EXPECT_NE(written.find("s1\r\n\r\nbody\r\n\r\nFrom tessarune "), std::string::npos) << written;
+  EXPECT_NE(written.find("s1\r\n\r\nbody\r\n\r\nFrom MAILER-DAEMON "), std::string::npos)
+      << written;
   EXPECT_TRUE(written.ends_with("Subject: [abc] s3\r\n\r\nbody\r\n\r\n")) << written;
   EXPECT_EQ(written.find("xxx"), std::string::npos) << "no part of the failed message";
 }

@@ -122,7 +122,7 @@ class CommandLine : public HostProgram {
   std::vector<std::string> SplitAlone(const std::string& digest) {
     WriteFile(Path("alone.eml"), digest);
     fs::remove_all(Path("alone"));
-    const HostRun run = Host("split --folder alone alone.eml");
+    const HostRun run = Host("split --crlf --folder alone alone.eml");
     EXPECT_LE(run.status, 1) << run.err;
     return StoredMessages("alone");
   }
@@ -166,7 +166,7 @@ TEST_F(CommandLine, UsageErrorsSayWhatIsWrong) {
       {"split", "no message given; use - for standard input"},
       {"split --folder maildir", "no message given; use - for standard input"},
       {"split --each --mbox out.mbox", "no message given; use - for standard input"},
-      {"info --each", "--folder, --mbox, -v and --each are for split"},
+      {"info --each", "--folder, --mbox, --crlf, -v and --each are for split"},
       {"split --folder= digest.eml", "--folder needs a directory"},
       {"split --mbox= digest.eml", "--mbox needs a file"},
       {"split --plugin= digest.eml", "--plugin needs a module file"},
@@ -200,15 +200,15 @@ TEST_F(CommandLine, VersionIsThePluginsVersion) {
 
 TEST_F(CommandLine, OptionValuesMayBeAttached) {
   BringExample("list-service-digest", "digest.eml");
-  const HostRun folder = Host("split --folder=maildir digest.eml");
+  const HostRun folder = Host("split --crlf --folder=maildir digest.eml");
   EXPECT_EQ(folder.status, 0) << folder.err;
   EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
 
-  const HostRun mbox = Host("split --mbox=out.mbox digest.eml");
+  const HostRun mbox = Host("split --crlf --mbox=out.mbox digest.eml");
   EXPECT_EQ(mbox.status, 0) << mbox.err;
   EXPECT_TRUE(ReadFile(Path("out.mbox")).starts_with("From ")) << "the messages went to the mbox";
 
-  const HostRun plugin = Host("split --plugin=missing-module --folder maildir digest.eml");
+  const HostRun plugin = Host("split --crlf --plugin=missing-module --folder maildir digest.eml");
   EXPECT_EQ(plugin.status, 3);
   EXPECT_NE(plugin.err.find("missing-module"), std::string::npos) << plugin.err;
 }
@@ -239,7 +239,7 @@ TEST_F(CommandLine, NoBoxAtAllIsSaidInOneLine) {
     SCOPED_TRACE(c.name);
     WriteFile(Path("message.eml"), c.message);
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --folder maildir message.eml");
+    const HostRun run = Host("split --crlf --folder maildir message.eml");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, kNoEmptyLine);
     EXPECT_EQ(run.out, "");
@@ -270,7 +270,7 @@ TEST_F(CommandLine, InputBeyondTheLargestMessageIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const HostRun run = Host("split --folder maildir " + c.arguments, {}, "", c.input);
+    const HostRun run = Host("split --crlf --folder maildir " + c.arguments, {}, "", c.input);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "tessarune: " + c.error);
     EXPECT_EQ(run.out, "");
@@ -281,7 +281,7 @@ TEST_F(CommandLine, InputBeyondTheLargestMessageIsRefused) {
 TEST_F(CommandLine, DevicesNamedAsFilesAreReadAsStreams) {
   if (UnderWine()) GTEST_SKIP() << "Windows has no /dev";
   const std::size_t largest = LargestMessage();
-  const HostRun run = Host("split --folder maildir /dev/zero");
+  const HostRun run = Host("split --crlf --folder maildir /dev/zero");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "tessarune: /dev/zero: larger than " + std::to_string(largest) +
                          " bytes (512 MiB), the largest message the host accepts\n");
@@ -294,7 +294,7 @@ TEST_F(CommandLine, MessageOfTheLargestSizeIsAccepted) {
   // All NUL bytes, from a sparse file: the host reads them all and keeps none.
   std::ofstream(Path("largest.eml")).close();
   fs::resize_file(Path("largest.eml"), largest);
-  const HostRun run = Host("split --folder maildir largest.eml");
+  const HostRun run = Host("split --crlf --folder maildir largest.eml");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tessarune: largest.eml: holds a NUL byte at offset 0; the message ends there\n" +
@@ -304,7 +304,7 @@ TEST_F(CommandLine, MessageOfTheLargestSizeIsAccepted) {
 TEST_F(CommandLine, StreamThatEndsIsOneMessage) {
   const std::string digest = ExampleText("mailing-list-digest");
   const FifoWriter writer(Path("digest.fifo"), digest, false);
-  const HostRun run = Host("split --folder maildir -", {}, "", "digest.fifo");
+  const HostRun run = Host("split --crlf --folder maildir -", {}, "", "digest.fifo");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, kMailingListCount);
   EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
@@ -326,7 +326,7 @@ TEST_F(CommandLine, FolderIsMadeOnlyForAPluginThatLoaded) {
     for (const char* destination : {"--folder maildir", "--mbox out.mbox", "--each"}) {
       SCOPED_TRACE(std::string(host.name) + ", " + destination);
       const HostRun run =
-          Host("split " + host.plugin + destination + " digest.eml", {}, host.program);
+          Host("split --crlf " + host.plugin + destination + " digest.eml", {}, host.program);
       EXPECT_EQ(run.status, 3);
       EXPECT_NE(run.err.find("cannot load the plug-in"), std::string::npos) << run.err;
       EXPECT_EQ(run.out, "");
@@ -350,7 +350,7 @@ TEST_F(CommandLine, EachSplitsEveryMessageOfAnMbox) {
   ASSERT_EQ(quotingAlone.size(), 3u);
   EXPECT_EQ(quotingAlone[1], "Subject: [abc] s2\r\n\r\nFrom here\r\nto there\r\n");
 
-  const HostRun run = Host("split --each -v --folder maildir digests.mbox");
+  const HostRun run = Host("split --crlf --each -v --folder maildir digests.mbox");
   EXPECT_EQ(run.status, 1) << "one message is not a digest";
   EXPECT_EQ(run.err, kListServiceCount + kNotADigest + kMailingListCount + kListServiceCount +
                          "tessarune: digests split: 3, messages made: 8, not digests: 1, "
@@ -431,7 +431,7 @@ TEST_F(CommandLine, EachEndsWithTheWorstStatusAndASummary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --each --folder maildir " + c.files, c.controls);
+    const HostRun run = Host("split --crlf --each --folder maildir " + c.files, c.controls);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(StoredMessages().size(), c.stored);
@@ -447,7 +447,7 @@ TEST_F(CommandLine, EachReadsAnMboxrdFromStandardInput) {
                                       "\nFrom b Mon Dec 21 00:00:00 2026\n" +
                                       ListServiceDigest("", ">From here\r\n>>From there\r\n") +
                                       "\n");
-  const HostRun run = Host("split --each --folder maildir -", {}, "", "digests.mbox");
+  const HostRun run = Host("split --crlf --each --folder maildir -", {}, "", "digests.mbox");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tessarune: standard input, message 1: no result: the message has no empty "
@@ -472,7 +472,7 @@ TEST_F(CommandLine, EachSkipsAnMboxMessageBeyondTheLargest) {
     mbox.seekp(static_cast<std::streamoff>(first.size() + largest + 1));
     mbox << second;
   }
-  const HostRun run = Host("split --each --folder maildir big.mbox");
+  const HostRun run = Host("split --crlf --each --folder maildir big.mbox");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "tessarune: big.mbox, message 1: larger than " + std::to_string(largest) +
                          " bytes (512 MiB), the largest message the host accepts\n" +
@@ -488,7 +488,7 @@ TEST_F(CommandLine, EachSkipsAnMboxMessageBeyondTheLargest) {
 TEST_F(CommandLine, ProgressLineShowsOnlyOnATerminal) {
   if (UnderWine()) GTEST_SKIP() << "on a terminal, Wine draws a Windows console of its own";
   BringExample("list-service-digest", "digest.eml");
-  const std::string shown = OnTerminal("split --folder maildir digest.eml",
+  const std::string shown = OnTerminal("split --crlf --folder maildir digest.eml",
                                        {{"TESSARUNE_TEST_PROGRESS_AFTER", "0"}}, true);
   std::smatch parts;
   ASSERT_TRUE(std::regex_match(
@@ -501,10 +501,10 @@ TEST_F(CommandLine, ProgressLineShowsOnlyOnATerminal) {
   EXPECT_EQ(parts[3], kListServiceCount);
 
   fs::remove_all(Path("maildir"));
-  EXPECT_EQ(OnTerminal("split --folder maildir digest.eml", {}, true), kListServiceCount);
+  EXPECT_EQ(OnTerminal("split --crlf --folder maildir digest.eml", {}, true), kListServiceCount);
 
   fs::remove_all(Path("maildir"));
-  const std::string verbose = OnTerminal("split -v --folder maildir digest.eml",
+  const std::string verbose = OnTerminal("split --crlf -v --folder maildir digest.eml",
                                          {{"TESSARUNE_TEST_PROGRESS_AFTER", "0"}}, false);
   EXPECT_EQ(verbose.find("stored so far"), std::string::npos) << verbose;
   EXPECT_EQ(Lines(verbose).size(), 4u) << verbose;
@@ -512,7 +512,7 @@ TEST_F(CommandLine, ProgressLineShowsOnlyOnATerminal) {
   // Not on a terminal: nothing of it, whatever the delay.
   fs::remove_all(Path("maildir"));
   const HostRun run =
-      Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_PROGRESS_AFTER", "0"}});
+      Host("split --crlf --folder maildir digest.eml", {{"TESSARUNE_TEST_PROGRESS_AFTER", "0"}});
   EXPECT_EQ(run.err, kListServiceCount);
 }
 
@@ -545,7 +545,7 @@ TEST_F(CommandLine, HostUsersRunIgnoresTestControls) {
     SCOPED_TRACE(variables.begin()->first);
     fs::remove_all(Path("maildir"));
     const HostRun run =
-        Host("split --folder maildir digest.eml", variables, Environment("TESSARUNE_HOST"));
+        Host("split --crlf --folder maildir digest.eml", variables, Environment("TESSARUNE_HOST"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, kListServiceCount);
     EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
@@ -575,7 +575,7 @@ TEST_F(CommandLine, PreloadedLibraryDoesNotSupplyAHostFunction) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --folder maildir digest.eml", preload, c.host);
+    const HostRun run = Host("split --crlf --folder maildir digest.eml", preload, c.host);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(StoredMessages().size(), c.status == 0 ? 3u : 0u);
   }
@@ -586,7 +586,7 @@ TEST_F(CommandLine, PreloadedLibraryDoesNotSupplyAHostFunction) {
 TEST_F(CommandLine, TextReadAfterItsReleaseIsGone) {
   if (UnderWine()) GTEST_SKIP() << "the faulty plug-in is built for the native host";
   BringExample("list-service-digest", "digest.eml");
-  const HostRun late = Host("split --folder maildir --plugin " +
+  const HostRun late = Host("split --crlf --folder maildir --plugin " +
                             Environment("TESSARUNE_SPLIT_AFTER_RELEASE_PLUGIN") + " digest.eml");
   EXPECT_NE(late.status, 0);
   EXPECT_EQ(late.err.find("result (information)"), std::string::npos) << late.err;
@@ -596,7 +596,7 @@ TEST_F(CommandLine, TextReadAfterItsReleaseIsGone) {
 TEST_F(CommandLine, StoreOutOfMemoryIsAFailedStoreNotACrash) {
   BringExample("list-service-digest", "digest.eml");
   const HostRun run =
-      Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_STORE_NO_MEMORY", "2"}});
+      Host("split --crlf --folder maildir digest.eml", {{"TESSARUNE_TEST_STORE_NO_MEMORY", "2"}});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
             "tessarune: message 2 not stored: out of memory\n"
@@ -609,7 +609,7 @@ TEST_F(CommandLine, StoreOutOfMemoryIsAFailedStoreNotACrash) {
 TEST_F(CommandLine, ReadingOutOfMemoryIsAnError) {
   // Room to read the file, but not for the larger copy that gets CR LF for its bare LF.
   WriteFile(Path("big.eml"), ListServiceDigest("", std::string(32 << 20, 'x') + "\n"));
-  const HostRun run = Host("split --folder maildir big.eml",
+  const HostRun run = Host("split --crlf --folder maildir big.eml",
                            {{"TESSARUNE_TEST_READ_HEAP_LIMIT", std::to_string(48 << 20)}});
   if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 2);
@@ -635,7 +635,7 @@ TEST_F(CommandLine, DigestBeyondTheHeapEndsInABoxOrAnError) {
     }
     file << digest.substr(preamble);
   }
-  const HostRun run = Host("split --folder maildir big.eml");
+  const HostRun run = Host("split --crlf --folder maildir big.eml");
   const std::size_t stored = StoredMessages().size();
   if (run.status == 0) {
     EXPECT_EQ(run.err, kListServiceCount);

@@ -39,6 +39,19 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The message-box lines of a run's standard error, without the host's own notices (lines
+// that begin with "tessarune: ").
+inline std::string BoxLines(const std::string& err) {
+  std::string boxes;
+  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at + 1);
+    if (!line.starts_with("tessarune: ")) boxes += line;
+  }
+  return boxes;
+}
+
 inline std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -69,12 +69,12 @@ TEST_F(HostProgram, SettingsFileAddsAnAddressAndItsDigestIsSplit) {
     WriteFile(Path("digest.eml"), c.digest.text);
     WriteFile(Path("settings.ini"), c.settings);
     fs::remove_all(Path("maildir"));
-    const HostRun without = Host("split --folder maildir digest.eml");
+    const HostRun without = Host("split --crlf --folder maildir digest.eml");
     EXPECT_EQ(without.status, 1) << without.err;
     EXPECT_EQ(without.err, kNotADigestBox) << "the build's settings do not know the list";
     EXPECT_TRUE(StoredMessages().empty());
 
-    const HostRun with = Host("split --settings settings.ini --folder maildir digest.eml");
+    const HostRun with = Host("split --crlf --settings settings.ini --folder maildir digest.eml");
     EXPECT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(with.err, kTwoMessagesBox);
     EXPECT_EQ(StoredMessages(), c.digest.posts);
@@ -94,7 +94,7 @@ TEST_F(HostProgram, SettingsFileReplacesTheDefaultsOfTheKeysItGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(Path("digest.eml"), c.digest.text);
-    const HostRun run = Host("split --settings settings.ini --folder maildir digest.eml");
+    const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml");
     EXPECT_EQ(run.err, c.box) << run.out;
   }
 }
@@ -124,7 +124,7 @@ TEST_F(HostProgram, MalformedSettingsFileShowsTheErrorBoxAndSplitsNothing) {
     if (!c.settings.empty()) WriteFile(Path("settings.ini"), c.settings);
     fs::remove_all(Path("maildir"));
     fs::remove(Path("calls.log"));
-    const HostRun run = Host("split --settings settings.ini --folder maildir digest.eml",
+    const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml",
                              {{"TESSARUNE_TEST_LOG", "calls.log"}});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, kSettingsFaultBox + "settings.ini" + c.fault + "\n");
@@ -189,7 +189,7 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
     SCOPED_TRACE(name);
     const std::string module = ModuleWithSettings(directory_, name, settings);
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --plugin " + Quote(module) + " --folder maildir digest.eml");
+    const HostRun run = Host("split --crlf --plugin " + Quote(module) + " --folder maildir digest.eml");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, kTwoMessagesBox);
     EXPECT_EQ(StoredMessages(), digest.posts);
@@ -204,7 +204,7 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
 
   const std::string module =
       ModuleWithSettings(directory_, "tessarune", "[detect]\r\nlist-service = @a\r\nx = y\r\n");
-  const HostRun malformed = Host("split --plugin " + module + " --folder maildir digest.eml");
+  const HostRun malformed = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
   EXPECT_EQ(malformed.status, 1) << malformed.err;
   EXPECT_TRUE(malformed.err.starts_with(kSettingsFaultBox)) << malformed.err;
   EXPECT_TRUE(WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: unknown key \"x\"\n"))

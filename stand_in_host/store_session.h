@@ -1,0 +1,22 @@
+// The host's side of its folder store while the plug-in runs: each message handed over,
+// the commit before a count is shown, and the stop a signal asks for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Stores one message into the open store, committing when a batch is full.
+bool StoreMessage(std::string_view message, std::string& where, std::string& error);
+
+// Makes every message stored so far durable and visible, printing what failed, and stops
+// if a signal asked to. Called before an information box is shown: the user relies on
+// the count it shows.
+void CommitBeforeInformationBox();
+
+// When a signal asked to stop: commits, releases the folder, reports what was stored, and
+// exits with 128 + the signal's number. Otherwise returns at once.
+void StopIfInterrupted();
+
+// Commits and releases the folder at the end of the command (then stops if a signal asked
+// to). False when anything failed; each failure has been printed.
+bool CloseStore();

@@ -1,0 +1,164 @@
+// The stored folders read back by the system's mail tools: procmail's formail, nmh's inc,
+// mutt and Python's mailbox must each find exactly the messages the plug-in split (count,
+// header lines and body, after mboxrd unquoting where the folder is an mbox), from LF and
+// from CR LF digests of both layouts, in an mbox and in a Maildir.
+#include "tests/store_fixtures.h"
+
+namespace {
+
+// A digest with what mbox readers stumble over: "From " lines in a body, quoted ones,
+// Shift-JIS text whose second bytes are those of "\" and "@", a post without a final line end.
+std::string AwkwardDigest() {
+  return MailingListDigest({
+             "Date: d1\r\nFrom: Taro <taro@example.jp>\r\nSubject: from lines\r\n\r\n"
+             "From here on\r\n>From there\r\n>>From afar\r\nFrom\r\n\r\n",
+             "Date: d2\r\nFrom: \"\x95\x5c\" <hyo@example.jp>\r\nSubject: \x95\x5c\x83\x5c\r\n"
+             "\r\n\x95\x5c\x83\x5c\x81\x40\r\n",
+         }) +
+         MailSeparator() + "Date: d3\r\nSubject: last\r\n\r\nno line end";
+}
+
+class MailToolsTest : public HostProgram {
+ protected:
+  void SetUp() override {
+    HostProgram::SetUp();
+    if (UnderWine()) GTEST_SKIP() << "the Windows host keeps CR LF line ends, as Windows does";
+  }
+
+  int Shell(const std::string& command) {
+    return std::system(("cd " + Quote(directory_.string()) + " && " + command).c_str());
+  }
+
+  // The files of a directory, sorted by name.
+  std::vector<std::string> Files(const std::string& directory) {
+    std::vector<std::string> messages;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(Path(directory))) files.push_back(entry);
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) messages.push_back(ReadFile(file));
+    return messages;
+  }
+
+  // Each message formail -s finds, from its "From " line to the empty line that ends it.
+  std::vector<std::string> Formail(const std::string& mbox) {
+    fs::create_directories(Path("formail"));
+    EXPECT_EQ(Shell("formail -s sh -c 'cat > formail/$FILENO' <" + mbox), 0);
+    return Files("formail");
+  }
+
+  // What nmh's inc puts into a folder of its own from `drop` (an mbox or a Maildir).
+  std::vector<std::string> Inc(const std::string& drop) {
+    fs::create_directories(Path("home/Mail/inbox"));
+    WriteFile(Path("home/.mh_profile"), "Path: Mail\n");
+    EXPECT_EQ(Shell("HOME=" + Quote(Path("home").string()) +
+                    " MH=" + Quote(Path("home/.mh_profile").string()) + " /usr/bin/mh/inc -file " +
+                    drop + " -notruncate -silent +inbox"),
+              0);
+    std::vector<std::pair<int, std::string>> numbered;
+    for (const auto& entry : fs::directory_iterator(Path("home/Mail/inbox"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") == std::string::npos) {
+        numbered.emplace_back(std::stoi(name), ReadFile(entry.path()));
+      }
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> messages;
+    for (auto& [number, message] : numbered) messages.push_back(std::move(message));
+    return messages;
+  }
+
+  // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal).
+  std::vector<std::string> Mutt(const std::string& folder) {
+    fs::create_directories(Path("mutt"));
+    WriteFile(Path("save-message"),
+              "#!/bin/sh\nn=$(ls \"$1\" | wc -l)\ncat > \"$1/$(printf %06d $n)\"\n");
+    fs::permissions(Path("save-message"), fs::perms::owner_all);
+    WriteFile(Path("muttrc"),
+              "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
+              "set sort=mailbox-order quit=yes move=no\n"
+              "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
+                  Path("save-message").string() + " " + Path("mutt").string() +
+                  "<enter><quit>\"\n");
+    EXPECT_EQ(Shell("TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
+                    "\" /dev/null >/dev/null"),
+              0);
+    return Files("mutt");
+  }
+
+  // The messages of Python's mailbox.mbox or mailbox.Maildir (its keys sorted by name).
+  std::vector<std::string> PythonMailbox(const std::string& kind, const std::string& folder) {
+    fs::create_directories(Path("python"));
+    EXPECT_EQ(Shell("/usr/bin/python3 -c '"
+                    "import mailbox, sys\n"
+                    "box = mailbox.mbox(sys.argv[2]) if sys.argv[1] == \"mbox\" else "
+                    "mailbox.Maildir(sys.argv[2], factory=None, create=False)\n"
+                    "keys = box.keys() if sys.argv[1] == \"mbox\" else sorted(box.keys())\n"
+                    "for n, key in enumerate(keys):\n"
+                    "    open(\"python/%06d\" % n, \"wb\").write(box.get_bytes(key))\n"
+                    "' " +
+                    kind + " " + folder),
+              0);
+    return Files("python");
+  }
+};
+
+std::vector<std::string> Each(const std::vector<std::string>& messages,
+                              std::string (*change)(const std::string&)) {
+  std::vector<std::string> changed;
+  for (const std::string& message : messages) changed.push_back(change(message));
+  return changed;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> messages) {
+  std::sort(messages.begin(), messages.end());
+  return messages;
+}
+
+std::string ToLineFeedsOf(const std::string& text) { return ToLineFeeds(text); }
+std::string InMbox(const std::string& message) {
+  return WithFinalLineEnd(ToLineFeeds(message), "\n");
+}
+
+TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
+  const struct {
+    const char* name;
+    std::string digest;
+  } digests[] = {
+      {"list-service digest", ReadFile(SourceFile("examples/list-service-digest.eml"))},
+      {"mailing-list digest", ReadFile(SourceFile("examples/mailing-list-digest.eml"))},
+      {"awkward digest", AwkwardDigest()},
+  };
+  for (const auto& d : digests) {
+    for (const bool lineFeeds : {false, true}) {
+      SCOPED_TRACE(std::string(d.name) + (lineFeeds ? ", LF" : ", CR LF"));
+      for (const char* made :
+           {"verbatim", "maildir", "out.mbox", "formail", "home", "mutt", "python"}) {
+        fs::remove_all(Path(made));
+      }
+      WriteFile(Path("digest.eml"), lineFeeds ? ToLineFeeds(d.digest) : d.digest);
+      // The plug-in's messages as it handed them over.
+      ASSERT_EQ(Host("split --crlf --folder verbatim digest.eml").status, 0);
+      const std::vector<std::string> split = StoredMessages("verbatim");
+      ASSERT_GE(split.size(), 2u);
+      ASSERT_EQ(Host("split --folder maildir digest.eml").status, 0);
+      ASSERT_EQ(Host("split --mbox out.mbox digest.eml").status, 0);
+
+      const std::vector<std::string> inMaildir = Each(split, ToLineFeedsOf);
+      const std::vector<std::string> inMbox = Each(split, InMbox);
+      EXPECT_EQ(Each(Formail("out.mbox"), EntryMessage), inMbox) << "formail -s";
+      EXPECT_EQ(Each(Inc("out.mbox"), Unquoted), inMbox) << "inc -file out.mbox";
+      fs::remove_all(Path("home"));
+      // inc orders a Maildir by the files' modification times, in whole seconds: the
+      // messages of one split may come in any order.
+      EXPECT_EQ(Sorted(Inc("maildir")), Sorted(inMaildir)) << "inc -file maildir";
+      EXPECT_EQ(Each(Each(Mutt("out.mbox"), WithoutFirstLine), Unquoted), inMbox) << "mutt mbox";
+      fs::remove_all(Path("mutt"));
+      EXPECT_EQ(Mutt("maildir"), inMaildir) << "mutt Maildir";
+      EXPECT_EQ(Each(PythonMailbox("mbox", "out.mbox"), Unquoted), inMbox) << "mailbox.mbox";
+      fs::remove_all(Path("python"));
+      EXPECT_EQ(PythonMailbox("maildir", "maildir"), inMaildir) << "mailbox.Maildir";
+    }
+  }
+}
+
+}  // namespace

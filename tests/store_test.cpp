@@ -1,0 +1,790 @@
+// The host's folder stores end to end: what they write (line ends, mbox entries, Maildir
+// names and modes), and what they do when something goes wrong: locks held by other
+// programs, failing writes, a full disk, signals, planted files. In every case each
+// message reported stored must be whole and readable, and nothing else may change.
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <thread>
+
+#include "tests/store_fixtures.h"
+
+namespace {
+
+constexpr char kClock[] = "1796112309";  // the date below
+constexpr char kDate[] = "Tue Dec  1 08:05:09 2026";
+constexpr char kCountOfTwo[] = "result (information): 2 個のメッセージにばらしました\n";
+
+// `text` with each "\n" made `lineEnd`.
+std::string WithLineEnds(std::string_view text, const std::string& lineEnd) {
+  std::string result;
+  for (char c : text) result += c == '\n' ? lineEnd : std::string(1, c);
+  return result;
+}
+
+const std::string kQuotedPost =
+    "Date: d1\r\nFrom: Taro <taro@example.jp>\r\nSubject: one\r\n\r\n"
+    "From here on\r\n>From there\r\n>>From afar\r\nFrom\r\n";
+const std::string kUnendedPost = "Date: d2\r\nSubject: two\r\n\r\nlast";
+const std::string kPlainPost =
+    "Date: d1\r\nFrom: Taro <taro@example.jp>\r\nSubject: one\r\n\r\nhi\r\n";
+// The two posts above as one digest: the second does not end in a line end.
+const std::string kTwoPostDigest =
+    MailingListDigest({kQuotedPost}) + MailSeparator() + kUnendedPost;
+
+// The mbox the digest above becomes, with lines ending in "\n".
+const std::string kTwoPostMbox = std::string("From taro@example.jp ") + kDate +
+                                 "\nDate: d1\nFrom: Taro <taro@example.jp>\nSubject: one\n\n"
+                                 ">From here on\n>>From there\n>>>From afar\nFrom\n\n" +
+                                 "From MAILER-DAEMON " + kDate +
+                                 "\nDate: d2\nSubject: two\n\nlast\n\n";
+
+class StoreTest : public HostProgram {
+ protected:
+  // Splits `digest` (written to digest.eml) with `arguments` before the file name.
+  HostRun Split(const std::string& arguments, const std::string& digest, Variables variables = {}) {
+    WriteFile(Path("digest.eml"), digest);
+    variables.emplace("TESSARUNE_TEST_CLOCK", kClock);
+    return Host("split " + arguments + " digest.eml", variables);
+  }
+
+  std::vector<std::string> Names(const std::string& sub, const std::string& maildir = "maildir") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path(maildir) / sub)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
+  const struct {
+    const char* name;
+    std::string digest;
+    std::string options;
+    std::string lineEnd;
+  } cases[] = {
+      {"CR LF digest", kTwoPostDigest, "", StoredLineEnd()},
+      {"LF digest", ToLineFeeds(kTwoPostDigest), "", StoredLineEnd()},
+      {"CR LF digest, --crlf", kTwoPostDigest, "--crlf ", "\r\n"},
+      {"LF digest, --crlf", ToLineFeeds(kTwoPostDigest), "--crlf ", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("maildir"));
+    fs::remove(Path("out.mbox"));
+    const HostRun maildir = Split(c.options + "--folder maildir", c.digest);
+    EXPECT_EQ(maildir.status, 0) << maildir.err;
+    EXPECT_EQ(maildir.err, kCountOfTwo);
+    const std::vector<std::string> messages = {WithLineEnds(ToLineFeeds(kQuotedPost), c.lineEnd),
+                                               WithLineEnds(ToLineFeeds(kUnendedPost), c.lineEnd)};
+    EXPECT_EQ(StoredMessages(), messages);
+
+    const HostRun mbox = Split(c.options + "--mbox out.mbox", c.digest);
+    EXPECT_EQ(mbox.status, 0) << mbox.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")), WithLineEnds(kTwoPostMbox, c.lineEnd));
+  }
+}
+
+TEST_F(StoreTest, FromLineNamesTheSenderOfEachMessage) {
+  const struct {
+    const char* name;
+    std::string field;  // the post's header line after its Date: line
+    std::string address;
+  } cases[] = {
+      {"bare address", "From: hanako@example.jp", "hanako@example.jp"},
+      {"display name and angle address", "From: Hanako <hanako@example.jp>", "hanako@example.jp"},
+      {"quoted name with a comma and brackets", "From: \"Y, H <x@y>\" <h@example.jp>",
+       "h@example.jp"},
+      {"comment", "From: h@example.jp (Hanako (the second))", "h@example.jp"},
+      {"Shift-JIS name whose second byte is that of \\", "From: \"\x95\x5c\" <hyo@example.jp>",
+       "hyo@example.jp"},
+      {"field name in capitals", "FROM: up@example.jp", "up@example.jp"},
+      {"several mailboxes: the first", "From: a@example.jp, b@example.jp", "a@example.jp"},
+      {"source route", "From: <@relay.example.jp:r@example.jp>", "r@example.jp"},
+      {"empty address", "From: <>", "MAILER-DAEMON"},
+      {"group without mailboxes", "From: undisclosed-recipients:;", "MAILER-DAEMON"},
+      {"white space in the address", "From: \"h k\"@example.jp", "MAILER-DAEMON"},
+      {"no From: field", "Sender: s@example.jp", "MAILER-DAEMON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("out.mbox"));
+    const std::string post = "Date: d\r\n" + c.field + "\r\nSubject: s\r\n\r\nbody\r\n";
+    const HostRun run = Split("--crlf --mbox out.mbox", MailingListDigest({post}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")),
+              "From " + c.address + " " + kDate + "\r\n" + post + "\r\n");
+  }
+}
+
+TEST_F(StoreTest, FromLineDateIsInAsctimeForm) {
+  const struct {
+    const char* clock;
+    std::string date;
+  } cases[] = {{kClock, kDate}, {"1797877800", "Mon Dec 21 18:30:00 2026"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    fs::remove(Path("out.mbox"));
+    WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
+    ASSERT_EQ(Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_CLOCK", c.clock}}).status,
+              0);
+    EXPECT_TRUE(
+        ReadFile(Path("out.mbox")).starts_with("From taro@example.jp " + c.date + StoredLineEnd()));
+  }
+  fs::remove(Path("out.mbox"));
+  ASSERT_EQ(Host("split --mbox out.mbox digest.eml").status, 0);
+  const std::regex now(
+      "From taro@example\\.jp (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ( [1-9]|[12][0-9]|3[01]) "
+      "([01][0-9]|2[0-3]):[0-5][0-9]:[0-6][0-9] 2[0-9]{3}\r?");
+  const std::string mbox = ReadFile(Path("out.mbox"));
+  EXPECT_TRUE(std::regex_match(mbox.substr(0, mbox.find('\n')), now)) << mbox;
+}
+
+TEST_F(StoreTest, CutMboxGetsALineEndBeforeTheNextMessage) {
+  const std::string entry =
+      std::string("From taro@example.jp ") + kDate + "\r\n" + kPlainPost + "\r\n";
+  const struct {
+    const char* name;
+    std::string before;
+    std::string between;
+  } cases[] = {
+      {"no file", "", ""},
+      {"empty file", "", ""},
+      {"whole messages", "From a@b " + std::string(kDate) + "\r\n\r\nwhole\r\n\r\n", ""},
+      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid", "\r\n"},
+      {"cut after a CR", "From a@b " + std::string(kDate) + "\r\n\r\ncut\r", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("out.mbox"));
+    if (std::string(c.name) != "no file") WriteFile(Path("out.mbox"), c.before);
+    const HostRun run = Split("--crlf --mbox out.mbox", MailingListDigest({kPlainPost}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")), c.before + c.between + entry);
+  }
+}
+
+TEST_F(StoreTest, MboxThatIsASelectedMessageIsRefused) {
+  const std::string digest = MailingListDigest({kQuotedPost});
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string input;
+  } cases[] = {
+      {"the same name", "split --mbox digest.mbox digest.mbox", "/dev/null"},
+      {"another name of the file", "split --mbox other-name.mbox digest.mbox", "/dev/null"},
+      {"standard input", "split --mbox digest.mbox -", "digest.mbox"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Wine cannot tell the identity of a file handed over as standard input.
+    if (UnderWine() && c.input != "/dev/null") continue;
+    fs::remove(Path("other-name.mbox"));
+    WriteFile(Path("digest.mbox"), digest);
+    fs::create_hard_link(Path("digest.mbox"), Path("other-name.mbox"));
+    const HostRun run = Host(c.arguments, {}, Environment("TESSARUNE_HOST"),
+                             c.input == "/dev/null" ? c.input : Path(c.input).string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("is also a selected message"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(Path("digest.mbox")), digest);
+    EXPECT_FALSE(fs::exists(Path("digest.mbox.lock")));
+    EXPECT_FALSE(fs::exists(Path("other-name.mbox.lock")));
+  }
+}
+
+TEST_F(StoreTest, CreatedFoldersAndFilesAreTheOwnersAlone) {
+  if (UnderWine()) GTEST_SKIP() << "Windows files have no POSIX modes";
+  const mode_t mask = ::umask(022);
+  const HostRun maildir = Split("--folder mail/dir", MailingListDigest({kQuotedPost}));
+  const HostRun mbox = Split("--mbox out.mbox", MailingListDigest({kQuotedPost}));
+  ::umask(mask);
+  ASSERT_EQ(maildir.status, 0) << maildir.err;
+  ASSERT_EQ(mbox.status, 0) << mbox.err;
+  auto mode = [](const fs::path& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 07777;
+  };
+  for (const char* directory :
+       {"mail", "mail/dir", "mail/dir/cur", "mail/dir/new", "mail/dir/tmp"}) {
+    EXPECT_EQ(mode(Path(directory)), 0700u) << directory;
+  }
+  for (const auto& entry : fs::directory_iterator(Path("mail/dir/new"))) {
+    EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+  }
+  EXPECT_EQ(mode(Path("out.mbox")), 0600u);
+}
+
+TEST_F(StoreTest, MaildirNamesAreUniqueAndSortInSplitOrder) {
+  const std::vector<std::string> posts = NumberedPosts(40);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Split("--folder maildir", MailingListDigest(posts)).status, 0);
+  }
+  std::vector<std::string> expected;
+  for (int run = 0; run < 2; ++run) {
+    for (const std::string& post : posts) expected.push_back(AsStored(post));
+  }
+  EXPECT_EQ(StoredMessages(), expected) << "sorted by name, each split's posts in order";
+  const std::vector<std::string> names = Names("new");
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 80u);
+  const std::regex form("[0-9]{10}\\.M[0-9]{6}P[0-9]+R[0-9a-f]{16}Q[0-9]{10}\\.[^/:]+");
+  for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, form)) << name;
+  EXPECT_TRUE(Names("tmp").empty());
+}
+
+TEST_F(StoreTest, MaildirNamesEncodeSlashAndColonOfTheHostName) {
+  if (UnderWine() || ::geteuid() != 0) GTEST_SKIP() << "needs a host name of its own (root)";
+  WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
+  // The hostname command refuses such a name; the system call takes it.
+  const std::string command =
+      "cd " + Quote(directory_.string()) +
+      " && unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
+      "socket.sethostname(\"lab/one:two\"); os.execv(sys.argv[1], sys.argv[1:])' " +
+      Environment("TESSARUNE_HOST") + " split --folder maildir digest.eml >out.txt 2>err.txt";
+  if (std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "no UTS namespace here: " << ReadFile(Path("err.txt"));
+  }
+  const std::vector<std::string> names = Names("new");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].ends_with(".lab\\057one\\072two")) << names[0];
+}
+
+TEST_F(StoreTest, TakenNamesAreSkippedAndNothingIsReplaced) {
+  const Variables sameNames = {{"TESSARUNE_TEST_SAME_NAMES", "1"}};
+  const std::vector<std::string> first = NumberedPosts(3);
+  ASSERT_EQ(Split("--folder maildir", MailingListDigest(first), sameNames).status, 0);
+  const std::vector<std::string> firstNames = Names("new");
+  ASSERT_EQ(firstNames.size(), 3u);
+  // The name due to the next run's third message, taken in tmp/ by another program.
+  std::string planted = firstNames[2];
+  planted.replace(planted.find("Q0000000003"), 11, "Q0000000006");
+  WriteFile(Path("maildir/tmp") / planted, "another program's message\n");
+
+  const std::vector<std::string> second = {MailPost(4, "four\r\n"), MailPost(5, "five\r\n"),
+                                           MailPost(6, "six\r\n"), MailPost(7, "seven\r\n")};
+  const HostRun run = Split("--folder maildir", MailingListDigest(second), sameNames);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected;
+  for (const auto& post : first) expected.push_back(AsStored(post));
+  for (const auto& post : second) expected.push_back(AsStored(post));
+  EXPECT_EQ(StoredMessages(), expected);
+  const std::vector<std::string> names = Names("new");
+  ASSERT_EQ(names.size(), 7u);
+  EXPECT_TRUE(std::equal(firstNames.begin(), firstNames.end(), names.begin()));
+  EXPECT_EQ(std::count(names.begin(), names.end(), planted), 0);
+  EXPECT_EQ(Names("tmp"), std::vector<std::string>{planted});
+  EXPECT_EQ(ReadFile(Path("maildir/tmp") / planted), "another program's message\n");
+}
+
+TEST_F(StoreTest, PlantedSymbolicLinkInTmpIsNeverFollowed) {
+  const Variables sameNames = {{"TESSARUNE_TEST_SAME_NAMES", "1"}};
+  const std::vector<std::string> posts = NumberedPosts(3);
+  ASSERT_EQ(Split("--folder probe", MailingListDigest(posts), sameNames).status, 0);
+  const std::vector<std::string> due = Names("new", "probe");
+  ASSERT_EQ(due.size(), 3u);
+  fs::create_directories(Path("maildir/tmp"));
+  WriteFile(Path("victim"), "precious\n");
+  fs::create_symlink(Path("victim"), Path("maildir/tmp") / due[0]);
+  fs::create_symlink(Path("nowhere"), Path("maildir/tmp") / due[1]);
+
+  const HostRun run = Split("--folder maildir", MailingListDigest(posts), sameNames);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected;
+  for (const auto& post : posts) expected.push_back(AsStored(post));
+  EXPECT_EQ(StoredMessages(), expected);
+  EXPECT_EQ(ReadFile(Path("victim")), "precious\n");
+  EXPECT_FALSE(fs::exists(Path("nowhere")));
+  EXPECT_EQ(fs::read_symlink(Path("maildir/tmp") / due[0]), Path("victim"));
+  EXPECT_EQ(Names("tmp"), std::vector<std::string>(due.begin(), due.begin() + 2));
+}
+
+// A write lock on a file, held by this test process as another mail program would.
+class HeldWriteLock {
+ public:
+  explicit HeldWriteLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR)) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLK, &lock) == 0;
+  }
+  ~HeldWriteLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
+  const std::string before = std::string("From a@b ") + kDate + "\n\nearlier\n\n";
+  const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
+  const std::string digest = MailingListDigest({kPlainPost});
+  {
+    SCOPED_TRACE("dot-lock held");
+    WriteFile(Path("out.mbox"), before);
+    WriteFile(Path("out.mbox.lock"), "4242\n");
+    const HostRun run = Split("--mbox out.mbox", digest, shortWait);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("out.mbox.lock: still locked by another program"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(Path("out.mbox")), before);
+    EXPECT_EQ(ReadFile(Path("out.mbox.lock")), "4242\n");
+    fs::remove(Path("out.mbox.lock"));
+  }
+  {
+    SCOPED_TRACE("write lock held");
+    const HeldWriteLock lock(Path("out.mbox"));
+    ASSERT_TRUE(lock.held());
+    const HostRun run = Split("--mbox out.mbox", digest, shortWait);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("out.mbox: still locked by another program"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")), before);
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock"))) << "its own dot-lock is taken back";
+  }
+  {
+    SCOPED_TRACE("dot-lock released during the wait");
+    WriteFile(Path("out.mbox.lock"), "4242\n");
+    std::thread release([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      fs::remove(Path("out.mbox.lock"));
+    });
+    const HostRun run = Split("--crlf --mbox out.mbox", digest);
+    release.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")),
+              before + "From taro@example.jp " + kDate + "\r\n" + kPlainPost + "\r\n");
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+  }
+}
+
+// The posts of `count` whose From: addresses carry `tag`.
+std::vector<std::string> TaggedPosts(int count, const std::string& tag) {
+  std::vector<std::string> posts;
+  for (int n = 1; n <= count; ++n) {
+    posts.push_back("Date: d\r\nFrom: " + tag + std::to_string(n) + "@example.jp\r\nSubject: " +
+                    tag + "\r\n\r\nbody " + std::to_string(n) + "\r\n");
+  }
+  return posts;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+std::ptrdiff_t CountOf(const std::string& text, const std::string& part) {
+  std::ptrdiff_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> EntryMessages(const std::string& mbox) {
+  std::vector<std::string> messages;
+  for (const std::string& entry : MboxEntries(mbox)) messages.push_back(EntryMessage(entry));
+  return messages;
+}
+
+TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
+  constexpr int kPosts = 3000;
+  const std::vector<std::string> one = TaggedPosts(kPosts, "one");
+  const std::vector<std::string> two = TaggedPosts(kPosts, "two");
+  WriteFile(Path("one.eml"), MailingListDigest(one));
+  WriteFile(Path("two.eml"), MailingListDigest(two));
+  BackgroundHost first = StartHost(directory_, "split --mbox out.mbox one.eml", {}, "err1.txt");
+  BackgroundHost second = StartHost(directory_, "split --mbox out.mbox two.eml", {}, "err2.txt");
+  const HostRun firstRun = FinishHost(first, directory_, "err1.txt");
+  const HostRun secondRun = FinishHost(second, directory_, "err2.txt");
+  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+  EXPECT_EQ(secondRun.status, 0) << secondRun.err;
+  const std::vector<std::string> messages = EntryMessages(ReadFile(Path("out.mbox")));
+  ASSERT_EQ(messages.size(), 2u * kPosts);
+  // Each split's messages lie together, in their order, whichever split came first.
+  const bool oneFirst = messages[0] == AsStored(one[0]);
+  std::vector<std::string> expected;
+  for (const auto* posts : oneFirst ? std::array{&one, &two} : std::array{&two, &one}) {
+    for (const std::string& post : *posts) expected.push_back(AsStored(post));
+  }
+  EXPECT_TRUE(messages == expected);
+}
+
+TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
+  if (std::system("command -v procmail >/dev/null") != 0) GTEST_SKIP() << "procmail missing";
+  const std::vector<std::string> posts = TaggedPosts(3000, "split");
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  const std::string delivered = std::string("From p@example.jp ") + kDate +
+                                "\nFrom: p@example.jp\nSubject: by procmail\n\nhello\n";
+  WriteFile(Path("mail.txt"), delivered);
+  // With -v and no reader, the split stops when the pipe is full, holding its locks.
+  BackgroundHost split = StartHost(directory_, "split -v --mbox out.mbox digest.eml");
+  char first;
+  ASSERT_EQ(read(split.output, &first, 1), 1);
+  const std::string procmail =
+      "cd " + Quote(directory_.string()) +
+      " && procmail -m LOCKSLEEP=1 DEFAULT=" + Quote(Path("out.mbox").string()) +
+      " /dev/null <mail.txt 2>procmail.txt &";
+  ASSERT_EQ(std::system(procmail.c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const HostRun run = FinishHost(split, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (int waited = 0; waited < 100 && MboxEntries(ReadFile(Path("out.mbox"))).size() <= 3000;
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::vector<std::string> messages = EntryMessages(ReadFile(Path("out.mbox")));
+  ASSERT_EQ(messages.size(), 3001u) << ReadFile(Path("procmail.txt"));
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    ASSERT_EQ(messages[i], AsStored(posts[i])) << i;
+  }
+  EXPECT_EQ(messages[3000], delivered.substr(delivered.find('\n') + 1));
+}
+
+// The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
+// for leaks, so a sanitizer build does without that check there.
+std::string Traced(const std::string& options) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return "env ASAN_OPTIONS=" + Quote(std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0") +
+         " strace -f " + options + " " + Environment("TESSARUNE_HOST");
+}
+
+// The host run by strace, its n-th call of `call` failing with EIO.
+std::string FailingCall(const std::string& call, int n) {
+  return Traced("-o /dev/null -e trace=" + call + " -e inject=" + call +
+                ":error=EIO:when=" + std::to_string(n));
+}
+
+bool StraceWorks() {
+  return std::system("strace -o /dev/null -e trace=write true >/dev/null 2>&1") == 0;
+}
+
+TEST_F(StoreTest, FailedWriteOfOneMessageIsTakenBackAndTheSplitGoesOn) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  const std::vector<std::string> posts = NumberedPosts(4);
+  const std::string result =
+      "result (plain, no owner): NG\n"
+      "result (information): 4 個のメッセージにばらしました\n";
+  std::vector<std::string> kept;
+  for (int n : {0, 2, 3}) kept.push_back(AsStored(posts[n]));
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  for (const char* layout : {"--folder maildir", "--mbox out.mbox"}) {
+    SCOPED_TRACE(layout);
+    const std::string arguments = std::string("split ") + layout + " digest.eml";
+    // A run that counts the host's writes tells which of them carries the second message.
+    ASSERT_EQ(Host(arguments, {}, Traced("-s 256 -o writes.txt -e trace=write")).status, 0);
+    std::ifstream writes(Path("writes.txt"));
+    int second = 0;
+    int count = 0;
+    for (std::string line; second == 0 && std::getline(writes, line);) {
+      if (line.find("write(") == std::string::npos) continue;
+      ++count;
+      if (line.find("user2@") != std::string::npos) second = count;
+    }
+    ASSERT_GT(second, 0);
+    fs::remove_all(Path(std::string(layout).substr(std::string(layout).find(' ') + 1)));
+    const HostRun run = Host(arguments, {}, FailingCall("write", second));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("message 2 not stored"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
+    EXPECT_EQ(BoxLines(run.err), result);
+  }
+  EXPECT_EQ(StoredMessages(), kept);
+  EXPECT_TRUE(Names("tmp").empty());
+  EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), kept);
+}
+
+TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  const std::vector<std::string> posts = NumberedPosts(4);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(Path("maildir") / sub);
+  WriteFile(Path("out.mbox"), "");
+  {
+    SCOPED_TRACE("Maildir: the second message's file");
+    const HostRun run = Host("split -v --folder maildir digest.eml", {}, FailingCall("fsync", 2));
+    EXPECT_EQ(run.status, 2);
+    const std::string second = run.out.substr(run.out.find('\n') + 1);
+    const std::string secondPath = second.substr(0, second.find('\n'));
+    EXPECT_NE(run.err.find(secondPath + ": not stored after all: Input/output error"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("1 of 4 messages could not be stored"), std::string::npos) << run.err;
+    std::vector<std::string> kept;
+    for (int n : {0, 2, 3}) kept.push_back(AsStored(posts[n]));
+    EXPECT_EQ(StoredMessages(), kept);
+    EXPECT_TRUE(Names("tmp").empty());
+  }
+  {
+    SCOPED_TRACE("mbox");
+    const HostRun run = Host("split --mbox out.mbox digest.eml", {}, FailingCall("fsync", 1));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("out.mbox: not flushed to the disk (Input/output error)"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+// The lines of an strace log of the host's run, read back.
+std::vector<std::string> TraceLines(const fs::path& log) {
+  std::vector<std::string> lines;
+  std::ifstream file(log);
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// The index of the first line after `from` that holds all of `parts`, or -1.
+int LineWith(const std::vector<std::string>& lines, std::initializer_list<std::string> parts,
+             int from = 0) {
+  for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
+    if (std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+          return lines[i].find(part) != std::string::npos;
+        })) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+TEST_F(StoreTest, MessagesAreOnTheDiskBeforeTheCountIsShown) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  WriteFile(Path("digest.eml"), MailingListDigest(NumberedPosts(3)));
+  const std::string trace =
+      Traced("-y -o trace.txt -e trace=fsync,rename,renameat,renameat2,link,write");
+  {
+    SCOPED_TRACE("Maildir");
+    ASSERT_EQ(Host("split --folder maildir digest.eml", {}, trace).status, 0);
+    const std::vector<std::string> lines = TraceLines(Path("trace.txt"));
+    const int box = LineWith(lines, {"write(2", "result (information)"});
+    ASSERT_GT(box, 0);
+    int lastMove = -1;
+    for (const std::string& name : Names("new")) {
+      const int synced = LineWith(lines, {"fsync(", "/tmp/" + name + ">"});
+      const int moved = LineWith(lines, {"maildir/new/" + name, "= 0"});
+      EXPECT_GE(synced, 0) << name;
+      EXPECT_GT(moved, synced) << name << ": moved into new/ once on the disk";
+      EXPECT_LT(moved, box) << name;
+      lastMove = std::max(lastMove, moved);
+    }
+    const int newSynced = LineWith(lines, {"fsync(", "/maildir/new>"}, lastMove);
+    EXPECT_GT(newSynced, lastMove) << "new/ flushed after the last move";
+    EXPECT_LT(newSynced, box) << "and before the count";
+  }
+  {
+    SCOPED_TRACE("mbox");
+    ASSERT_EQ(Host("split --mbox out.mbox digest.eml", {}, trace).status, 0);
+    const std::vector<std::string> lines = TraceLines(Path("trace.txt"));
+    const int box = LineWith(lines, {"write(2", "result (information)"});
+    const int lastWrite = LineWith(lines, {"write(", "out.mbox>", "user3@"});
+    const int synced = LineWith(lines, {"fsync(", "out.mbox>"});
+    EXPECT_GT(lastWrite, 0);
+    EXPECT_GT(synced, lastWrite);
+    EXPECT_LT(synced, box);
+  }
+}
+
+TEST_F(StoreTest, NameTakenInNewMeanwhileIsNotReplaced) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  WriteFile(Path("digest.eml"), MailingListDigest(NumberedPosts(3)));
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(Path("maildir") / sub);
+  // The first flush to the disk is held up for two seconds: time for another program to
+  // deliver under the name the first message waits in tmp/ with.
+  const std::string held =
+      Traced("-o /dev/null -e trace=fsync -e inject=fsync:delay_enter=2000000:when=1");
+  BackgroundHost host =
+      StartHost(directory_, "split --folder maildir digest.eml", {}, "err.txt", held);
+  std::vector<std::string> waiting;
+  for (int tries = 0; tries < 10000 && waiting.size() < 3; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waiting = Names("tmp");
+  }
+  ASSERT_EQ(waiting.size(), 3u);
+  WriteFile(Path("maildir/new") / waiting[0], "another program's message\n");
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(Path("maildir/new") / waiting[0]), "another program's message\n");
+  EXPECT_NE(run.err.find(waiting[0] + " was taken meanwhile"), std::string::npos) << run.err;
+  std::vector<std::string> stored = StoredMessages();
+  stored.erase(std::find(stored.begin(), stored.end(), "another program's message\n"));
+  std::vector<std::string> expected;
+  for (const std::string& post : NumberedPosts(3)) expected.push_back(AsStored(post));
+  EXPECT_EQ(Sorted(stored), Sorted(expected));
+  EXPECT_TRUE(Names("tmp").empty());
+}
+
+// A small ext2 file system (which cannot set disk space aside), mounted for the test.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& image, const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    const std::string make = "truncate -s 1M " + Quote(image.string()) + " && mkfs.ext2 -q -F " +
+                             Quote(image.string()) + " >/dev/null 2>&1 && mount -o loop " +
+                             Quote(image.string()) + " " + Quote(at.string()) + " 2>/dev/null";
+    mounted_ = ::geteuid() == 0 && std::system(make.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(at_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(StoreTest, FullDiskKeepsEveryMessageReportedStoredWhole) {
+  const SmallFileSystem disk(Path("disk.img"), Path("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "no loop device can be mounted here";
+  std::vector<std::string> posts;
+  for (int n = 1; n <= 40; ++n) posts.push_back(MailPost(n, std::string(40000, 'x') + "\r\n"));
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  for (const char* layout : {"--folder disk/maildir", "--mbox disk/out.mbox"}) {
+    SCOPED_TRACE(layout);
+    const HostRun run = Host(std::string("split ") + layout + " digest.eml");
+    EXPECT_EQ(run.status, 2);
+    // The NG boxes before the count, and the messages lost when they were to be made durable.
+    const std::size_t failures =
+        static_cast<std::size_t>(CountOf(BoxLines(run.err), "\n") - 1 +
+                                 CountOf(run.err, "not stored after all"));
+    EXPECT_GT(failures, 0u) << run.err;
+    EXPECT_LT(failures, posts.size()) << run.err;
+    std::vector<std::string> stored(posts.size() - failures);
+    std::transform(posts.begin(), posts.begin() + stored.size(), stored.begin(), AsStored);
+    if (std::string(layout).find("maildir") != std::string::npos) {
+      EXPECT_EQ(StoredMessages("disk/maildir"), stored);
+      EXPECT_TRUE(Names("tmp", "disk/maildir").empty());
+      fs::remove_all(Path("disk/maildir"));
+    } else {
+      const std::string mbox = ReadFile(Path("disk/out.mbox"));
+      EXPECT_EQ(EntryMessages(mbox), stored);
+      EXPECT_TRUE(mbox.ends_with(StoredLineEnd() + StoredLineEnd())) << "no part of a message";
+    }
+  }
+}
+
+TEST_F(StoreTest, FileSizeLimitIsAStoreFailureNotAKill) {
+  if (UnderWine()) GTEST_SKIP() << "a POSIX limit";
+  // No file may grow past 16 KiB: the second post does not fit anywhere, the others do.
+  const std::vector<std::string> posts = {MailPost(1, std::string(10000, 'x') + "\r\n"),
+                                          MailPost(2, std::string(20000, 'y') + "\r\n"),
+                                          MailPost(3, std::string(3000, 'z') + "\r\n")};
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  // The system's default for SIGXFSZ, whatever the test runner set, is to end the process.
+  const std::string limited =
+      "env --default-signal=XFSZ prlimit --fsize=16384 " + Environment("TESSARUNE_HOST");
+  const std::vector<std::string> kept = {AsStored(posts[0]), AsStored(posts[2])};
+  for (const char* layout : {"--folder maildir", "--mbox out.mbox"}) {
+    SCOPED_TRACE(layout);
+    const HostRun run = Host(std::string("split ") + layout + " digest.eml", {}, limited);
+    EXPECT_EQ(run.status, 2) << "a store failure, not killed by SIGXFSZ";
+    EXPECT_NE(run.err.find("message 2 not stored"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(StoredMessages() == kept);
+  EXPECT_TRUE(Names("tmp").empty());
+  EXPECT_TRUE(EntryMessages(ReadFile(Path("out.mbox"))) == kept);
+
+  // An mbox at the limit already: every write starts past it.
+  const std::string full =
+      std::string("From a@b ") + kDate + "\n\n" + std::string(16384 - 37, 'f') + "\n\n";
+  ASSERT_EQ(full.size(), 16384u);
+  WriteFile(Path("out.mbox"), full);
+  const HostRun run = Host("split --mbox out.mbox digest.eml", {}, limited);
+  EXPECT_EQ(run.status, 2) << "a store failure, not killed by SIGXFSZ";
+  EXPECT_NE(run.err.find("3 of 3 messages could not be stored"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadFile(Path("out.mbox")) == full);
+}
+
+TEST_F(StoreTest, StopSignalsEndTheSplitAtAMessageBoundary) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  const std::vector<std::string> posts = NumberedPosts(5000);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  const struct {
+    int signal;
+    const char* name;
+  } signals[] = {
+      {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGPIPE, "SIGPIPE"}};
+  for (const char* layout : {"--folder maildir", "--mbox out.mbox"}) {
+    for (const auto& s : signals) {
+      SCOPED_TRACE(std::string(layout) + ", " + s.name);
+      fs::remove_all(Path("maildir"));
+      fs::remove(Path("out.mbox"));
+      // With -v the host pauses when the pipe is full, in the middle of the split.
+      BackgroundHost host =
+          StartHost(directory_, std::string("split -v ") + layout + " digest.eml");
+      char first;
+      ASSERT_EQ(read(host.output, &first, 1), 1);
+      if (s.signal == SIGPIPE) {
+        close(host.output);
+        host.output = open("/dev/null", O_RDONLY);
+      } else {
+        kill(host.pid, s.signal);
+      }
+      const HostRun run = FinishHost(host, directory_);
+      EXPECT_EQ(run.status, 128 + s.signal) << run.err;
+      const std::regex report(std::string("tessarune: stopped by ") + s.name +
+                              ": ([0-9]+) messages stored in [^\n]+\n");
+      std::smatch match;
+      ASSERT_TRUE(std::regex_search(run.err, match, report)) << run.err;
+      const std::size_t stored = std::stoul(match[1]);
+      EXPECT_GT(stored, 0u);
+      EXPECT_LT(stored, posts.size());
+      if (s.signal != SIGPIPE) {
+        EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')),
+                  stored)
+            << "one -v line for each message stored";
+      }
+      std::vector<std::string> expected(stored);
+      std::transform(posts.begin(), posts.begin() + stored, expected.begin(), AsStored);
+      if (std::string(layout).find("maildir") != std::string::npos) {
+        EXPECT_TRUE(StoredMessages() == expected);
+        EXPECT_TRUE(Names("tmp").empty());
+      } else {
+        EXPECT_TRUE(EntryMessages(ReadFile(Path("out.mbox"))) == expected);
+        EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+      }
+    }
+  }
+}
+
+TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
+  WriteFile(Path("out.mbox.lock"), "4242\n");
+  BackgroundHost host = StartHost(directory_, "split --mbox out.mbox digest.eml",
+                                  {{"TESSARUNE_TEST_LOCK_WAIT", "60000"}});
+  ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
+  kill(host.pid, SIGTERM);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_NE(run.err.find("stopped by SIGTERM while waiting for the lock"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("stopped by SIGTERM: 0 messages stored"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(Path("out.mbox")), "");
+  EXPECT_EQ(ReadFile(Path("out.mbox.lock")), "4242\n");
+}
+
+TEST_F(StoreTest, JapaneseFolderNamesAreKeptWhole) {
+  // 表 and ソ: in Shift-JIS their second byte is that of "\".
+  WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost, kQuotedPost}));
+  const HostRun maildir = Host("split --folder 表ソ digest.eml");
+  EXPECT_EQ(maildir.status, 0) << maildir.err;
+  EXPECT_EQ(StoredMessages("表ソ").size(), 2u);
+  const HostRun mbox = Host("split --mbox 表ソ.mbox digest.eml");
+  EXPECT_EQ(mbox.status, 0) << mbox.err;
+  EXPECT_EQ(MboxEntries(ReadFile(Path("表ソ.mbox"))).size(), 2u);
+  std::set<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(directory_)) {
+    entries.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(entries,
+            (std::set<std::string>{"digest.eml", "err.txt", "out.txt", "表ソ", "表ソ.mbox"}));
+}
+
+}  // namespace
