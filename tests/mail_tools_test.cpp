@@ -124,8 +124,8 @@ TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
     const char* name;
     std::string digest;
   } digests[] = {
-      {"list-service digest", ReadFile(SourceFile("examples/list-service-digest.eml"))},
-      {"mailing-list digest", ReadFile(SourceFile("examples/mailing-list-digest.eml"))},
+      {"list-service digest", ExampleText("list-service-digest")},
+      {"mailing-list digest", ExampleText("mailing-list-digest")},
       {"awkward digest", AwkwardDigest()},
   };
   for (const auto& d : digests) {
