@@ -140,7 +140,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintSummary() {
-    std::printf("\nsplit time / copy time (target: at most 3)\n");
+    std::printf("\nsplit time / copy time (target: at most 1.5 from 16 MB up)\n");
     for (const char* size : {"1MB", "16MB", "128MB"}) {
       for (const char* layout : {"list-service", "mailing-list"}) {
         PrintRatio(std::string("split/") + layout + "/" + size, std::string("copy/") + size);

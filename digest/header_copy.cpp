@@ -12,10 +12,15 @@ void CopyUpTo(const char*& read, const char* stop, MessageWriter& write) {
   read = stop;
 }
 
-// The first `wanted` byte at or after `read`, or the text's NUL. Header names and lines
-// are short, so a plain loop finds most of them before a library search would have
-// started; longer runs go to the library.
+// The first `wanted` byte at or after `read`, or the text's NUL.
 const char* FindInText(const char* read, char wanted) {
+#ifdef __GLIBC__
+  // The C library's search for a byte or the NUL goes a vector at a time and beats a
+  // plain loop even on short header lines.
+  return strchrnul(read, wanted);
+#else
+  // Header names and lines are short, so a plain loop finds most of them before a general
+  // library search would have started; longer runs go to the library.
   constexpr int kShortRun = 64;
   for (int i = 0; i < kShortRun; ++i, ++read) {
     if (*read == wanted || *read == '\0') return read;
@@ -23,6 +28,7 @@ const char* FindInText(const char* read, char wanted) {
   // One pass that stops at either byte (a one-byte set is a search for that byte).
   const char set[] = {wanted, '\0'};
   return read + std::strcspn(read, set);
+#endif
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ bool IsSeparatorAfterLineFeed(const char* lineFeed) {
   return lineFeed[-1] == '\r' && std::memcmp(lineFeed + 1, kTail, kHyphenRun + 4) == 0;
 }
 
-constexpr bool CanBeInSeparator(char byte) { return byte == '-' || byte == '\r' || byte == '\n'; }
-
-// The first separator that starts at or after `from`; its LF is its second byte.
+// The first separator that starts at or after `from`; its LF is its second byte, its
+// hyphens follow.
 const char* FindMailSeparator(const char* from, const char* end) {
-  return FindSeparator<kSeparatorSize, 1>(from, end, CanBeInSeparator, IsSeparatorAfterLineFeed);
+  return FindSeparatorByRun<kSeparatorSize, 1, kHyphenRun>(from, end, '-',
+                                                           IsSeparatorAfterLineFeed);
 }
 
 // Mailing-list messages get no subject prefix.

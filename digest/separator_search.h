@@ -37,3 +37,32 @@ const char* FindSeparator(const char* from, const char* end, CanBeInSeparator ca
   }
   return nullptr;
 }
+
+// The same search for a separator that holds a run of kRun `runByte` bytes right after its
+// LF (kLineFeedOffset bytes after its start), a run that `matchesAtLineFeed` checks is
+// there and ends at its kRun-th byte.
+//
+// This search looks at one byte in every kRun, and only for `runByte`: every separator's
+// run holds one of the bytes looked at. Where that byte is `runByte`, the one separator
+// whose run can hold it has its LF at the last byte before it that is not `runByte`, at
+// most kRun bytes back. Line ends in ordinary text cost nothing here; every byte is read at
+// most twice, besides the checks of separators found, whatever the text holds.
+template <std::ptrdiff_t kSize, std::ptrdiff_t kLineFeedOffset, std::ptrdiff_t kRun,
+          typename MatchesAtLineFeed>
+const char* FindSeparatorByRun(const char* from, const char* end, char runByte,
+                               MatchesAtLineFeed matchesAtLineFeed) {
+  static_assert(kLineFeedOffset + kRun < kSize, "the run ends before the separator does");
+  if (end - from < kSize) return nullptr;
+  const char* const firstLineFeed = from + kLineFeedOffset;
+  const char* const lastLineFeed = end - kSize + kLineFeedOffset;
+  // A run after an LF in [firstLineFeed, lastLineFeed] holds exactly one probe.
+  for (const char* probe = firstLineFeed + kRun; probe <= lastLineFeed + kRun; probe += kRun) {
+    if (*probe != runByte) continue;
+    const char* const lowest = std::max(firstLineFeed, probe - kRun);
+    const char* lineFeed = probe - 1;
+    while (lineFeed >= lowest && *lineFeed == runByte) --lineFeed;
+    if (lineFeed < lowest || lineFeed > lastLineFeed || *lineFeed != '\n') continue;
+    if (matchesAtLineFeed(lineFeed)) return lineFeed - kLineFeedOffset;
+  }
+  return nullptr;
+}

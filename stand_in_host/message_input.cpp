@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stand_in_host/file_mapping.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -44,49 +46,88 @@ long long RegularFileSize(std::FILE* file) {
   return static_cast<long long>(status.st_size);
 }
 
-// The blocks put together, each freed once it is copied.
-std::string Joined(std::vector<std::string>& blocks) {
-  if (blocks.size() == 1) return std::move(blocks[0]);
-  std::size_t size = 0;
-  for (const std::string& block : blocks) size += block.size();
-  std::string whole;
-  whole.reserve(size);
-  for (std::string& block : blocks) {
-    whole += block;
-    std::string().swap(block);
-  }
-  return whole;
-}
-
-// LF bytes not preceded by a CR.
-std::size_t CountBareLineFeeds(std::string_view bytes) {
-  std::size_t count = 0;
-  for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1)) {
-    if (i == 0 || bytes[i - 1] != '\r') ++count;
-  }
-  return count;
-}
-
-// Makes every bare LF a CR LF, in place from the end: the text grows by one byte for each.
-// A text that needs no change is left as it is.
-void MakeCrLf(std::string& text) {
-  const std::size_t bareLineFeeds = CountBareLineFeeds(text);
-  if (bareLineFeeds == 0) return;
-  std::size_t from = text.size();
-  text.resize(text.size() + bareLineFeeds);
-  std::size_t to = text.size();
-  while (from > 0) {
-    const char byte = text[--from];
-    text[--to] = byte;
-    if (byte == '\n' && (from == 0 || text[from - 1] != '\r')) text[--to] = '\r';
+// Calls `atBareLineFeed(offset)` for each LF of `bytes` that no CR precedes; `before` is the
+// byte in front of `bytes` in the text they are part of ('\0' at its start). The search
+// goes from LF to LF with the library's block search.
+template <typename AtBareLineFeed>
+void ForEachBareLineFeed(std::string_view bytes, char before, AtBareLineFeed atBareLineFeed) {
+  const char* const start = bytes.data();
+  const char* const end = start + bytes.size();
+  for (const char* at = start; at < end; ++at) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return;
+    if ((at == start ? before : at[-1]) != '\r')
+      atBareLineFeed(static_cast<std::size_t>(at - start));
   }
 }
 
-// The host's text of a message read whole: up to its first NUL, bare LF made CR LF.
-void MakeHostText(InputMessage& message) {
-  message.nulOffset = message.text.find('\0');
-  if (message.nulOffset != std::string::npos) message.text.resize(message.nulOffset);
-  MakeCrLf(message.text);
+// The byte in front of the piece after `piece`.
+char LastByte(std::string_view piece, char before) { return piece.empty() ? before : piece.back(); }
+
+// A text read in pieces (the blocks of a stream, or one whole file), cut at its first NUL,
+// with what making it the host's text takes.
+struct PiecedText {
+  std::vector<std::string_view> pieces;
+  std::size_t nulOffset = std::string::npos;
+  std::size_t bareLineFeeds = 0;
+  std::size_t size = 0;  // the bytes of the pieces, before any CR is put in
+};
+
+PiecedText Measured(std::vector<std::string_view> pieces) {
+  PiecedText text;
+  for (std::string_view piece : pieces) {
+    const std::size_t nul = piece.find('\0');
+    text.pieces.push_back(piece.substr(0, nul));
+    if (nul != std::string_view::npos) {
+      text.nulOffset = text.size + nul;
+      text.size += nul;
+      break;
+    }
+    text.size += piece.size();
+  }
+  char before = '\0';
+  for (std::string_view piece : text.pieces) {
+    ForEachBareLineFeed(piece, before, [&](std::size_t) { ++text.bareLineFeeds; });
+    before = LastByte(piece, before);
+  }
+  return text;
+}
+
+// Appends `piece` with each bare LF made CR LF, copying the runs between them whole.
+void AppendWithCrLf(std::string& into, std::string_view piece, char before) {
+  std::size_t copied = 0;
+  ForEachBareLineFeed(piece, before, [&](std::size_t lineFeed) {
+    into.append(piece.substr(copied, lineFeed - copied)).append("\r\n");
+    copied = lineFeed + 1;
+  });
+  into.append(piece.substr(copied));
+}
+
+// Gives `message` the host's text of `text`, in a buffer sized once, written once.
+// `releasePiece(i)` is called once piece i is copied, so that its bytes can be freed.
+template <typename ReleasePiece>
+void TakeConverted(const PiecedText& text, InputMessage& message, ReleasePiece releasePiece) {
+  message.nulOffset = text.nulOffset;
+  message.text.reserve(text.size + text.bareLineFeeds);
+  char before = '\0';
+  for (std::size_t i = 0; i < text.pieces.size(); ++i) {
+    AppendWithCrLf(message.text, text.pieces[i], before);
+    before = LastByte(text.pieces[i], before);
+    releasePiece(i);
+  }
+}
+
+// The host's text of a message read whole into `bytes`: up to its first NUL, bare LF made
+// CR LF. A text that needs no CR is kept in its own buffer.
+void MakeHostText(std::string bytes, InputMessage& message) {
+  const PiecedText text = Measured({bytes});
+  if (text.bareLineFeeds > 0) {
+    TakeConverted(text, message, [](std::size_t) {});
+    return;
+  }
+  message.nulOffset = text.nulOffset;
+  bytes.resize(text.size);
+  message.text = std::move(bytes);
 }
 
 // A line that an mbox writer quoted: one or more ">", then "From ".
@@ -122,8 +163,7 @@ void TakeMboxEntry(std::string entry, InputMessage& message) {
     entry.resize(entry.size() - 1);
   }
   UnquoteFromLines(entry);
-  message.text = std::move(entry);
-  MakeHostText(message);
+  MakeHostText(std::move(entry), message);
 }
 
 }  // namespace
@@ -173,8 +213,17 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
     message.error = TooLarge(name_);
     return;
   }
-  // A regular file goes straight into the room set aside for it; a stream into blocks,
-  // joined at its end, so that a growing message is never copied into ever larger room.
+  // A regular file is taken from its mapping, where it can be mapped.
+  if (regularSize_ > 0) {
+    const FileMapping mapping(file_, static_cast<std::size_t>(regularSize_));
+    if (mapping.Mapped()) {
+      TakeConverted(Measured({mapping.Bytes()}), message, [](std::size_t) {});
+      return;
+    }
+  }
+  // Otherwise a regular file goes straight into the room set aside for it; a stream into
+  // blocks, joined at its end, so that a growing message is never copied into ever larger
+  // room.
   // Bytes after a NUL, or past the limit, are only counted.
   std::vector<std::string> blocks(1);
   blocks[0].swap(pending_);
@@ -200,8 +249,12 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
     message.error = readError_.empty() ? TooLarge(name_) : readError_;
     return;
   }
-  message.text = Joined(blocks);
-  MakeHostText(message);
+  if (blocks.size() == 1) {
+    MakeHostText(std::move(blocks[0]), message);
+    return;
+  }
+  const std::vector<std::string_view> pieces(blocks.begin(), blocks.end());
+  TakeConverted(Measured(pieces), message, [&](std::size_t i) { std::string().swap(blocks[i]); });
 }
 
 void MessageFile::ReadMboxMessage(InputMessage& message) {

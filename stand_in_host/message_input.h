@@ -2,6 +2,8 @@
 // plug-in. Design choices:
 // - A file is read as it is, never modified. Bare LF line ends are made CR LF, the host's
 //   line end; a NUL byte ends the text, as it ends a C string (the rest is not used).
+// - A regular file is mapped, and its text copied once from the mapping into the one
+//   buffer the host keeps, CR put in on the way; a text without bare LF is copied whole.
 // - The host accepts messages of at most kLargestMessage bytes. A larger file is refused
 //   before it is read; a stream (a pipe, a device such as /dev/zero) is read only that far,
 //   so an endless one is refused instead of filling the memory.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/fifo_writer.h"
 #include "tests/host_program.h"
 
 namespace {
@@ -50,44 +51,6 @@ std::string ListServiceDigest(const std::string& preamble, const std::string& se
 
 const std::string kNotADigestMessage = "From: a\r\nTo: me@home.jp\r\nSubject: hi\r\n\r\nhi\r\n";
 const std::string kHeaderOnly = "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n";
-
-// Feeds bytes into a FIFO from a thread of its own: once, or over and over until the
-// reader goes away.
-class FifoWriter {
- public:
-  FifoWriter(fs::path path, std::string bytes, bool endless) : path_(std::move(path)) {
-    if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    thread_ = std::thread([this, bytes = std::move(bytes), endless] {
-      // A write to a FIFO nobody reads fails with EPIPE; the signal stays with this thread.
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-      const int fd = ::open(path_.c_str(), O_WRONLY);
-      if (fd < 0) return;
-      bool reading = true;
-      do {
-        for (std::size_t at = 0; reading && at < bytes.size();) {
-          const ssize_t written = ::write(fd, bytes.data() + at, bytes.size() - at);
-          reading = written > 0;
-          at += reading ? static_cast<std::size_t>(written) : 0;
-        }
-      } while (endless && reading);
-      ::close(fd);
-    });
-  }
-  ~FifoWriter() {
-    // Frees the writer should no reader ever have opened the FIFO: its open returns and its
-    // writes fail, since this reader is gone again at once.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-    thread_.join();
-  }
-
- private:
-  fs::path path_;
-  std::thread thread_;
-};
 
 class CommandLine : public HostProgram {
  protected:
@@ -134,8 +97,9 @@ class CommandLine : public HostProgram {
                          bool outputToFile) {
     std::string command = "cd " + Quote(directory_.string()) + " && exec env";
     for (const auto& [name, value] : variables) command += " " + name + "=" + Quote(value);
-    command += " " + Environment(variables.empty() ? "TESSARUNE_HOST" : "TESSARUNE_TEST_HOST") +
-               " " + arguments + " </dev/null" + (outputToFile ? " >out.txt" : "");
+    command.append(" ")
+        .append(Environment(variables.empty() ? "TESSARUNE_HOST" : "TESSARUNE_TEST_HOST"))
+        .append(" " + arguments + " </dev/null" + (outputToFile ? " >out.txt" : ""));
     termios raw;
     cfmakeraw(&raw);
     int terminal = -1;
@@ -561,7 +525,8 @@ TEST_F(CommandLine, PreloadedLibraryDoesNotSupplyAHostFunction) {
   BringExample("list-service-digest", "digest.eml");
   std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   // The sanitizer's runtime wants to come first; the preloaded library comes before it.
-  sanitizer += (sanitizer.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+  if (!sanitizer.empty()) sanitizer += ':';
+  sanitizer += "verify_asan_link_order=0";
   const Variables preload = {{"LD_PRELOAD", Environment("TESSARUNE_PRELOAD_LIBRARY")},
                              {"ASAN_OPTIONS", sanitizer}};
   const struct {

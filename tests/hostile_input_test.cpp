@@ -75,7 +75,8 @@ TEST(HostileInput, ThousandsOfFoldedContinuationLines) {
 }
 
 TEST(HostileInput, TenThousandByteSubjectTagIsNoTag) {
-  const std::string tag = "[" + std::string(10'000, 't') + "]";
+  std::string tag = "[";
+  tag.append(10'000, 't').append("]");
   RecordingOutput& output = InstallRecordingOutput();
   std::strcpy(SubjectPrefix, "[old] ");
   SplitCopy(ListDigestHeader(tag) + ListMessageStart(1) + "Subject: s\r\n\r\nb");

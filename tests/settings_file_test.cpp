@@ -179,40 +179,29 @@ TEST_F(SettingsFileTest, ReadsTheFileOrKeepsTheDefaults) {
   const std::string missing = (directory_ / "missing.ini").string();
   const struct {
     const char* name;
-    SettingsLocation location;
+    std::string path;
+    bool named;  // by the variable
     bool found;
     Entries addresses;
     std::string fault;  // DescribeFault, empty for none
   } cases[] = {
-      {"valid file", {valid, false}, true, {"a@b.example"}, ""},
-      {"file of the largest size", {largest, false}, true, {"a@b.example"}, ""},
-      {"file one byte too large",
-       {tooLarge, false},
-       true,
-       kDefaultAddresses,
+      {"valid file", valid, false, true, {"a@b.example"}, ""},
+      {"file of the largest size", largest, false, true, {"a@b.example"}, ""},
+      {"file one byte too large", tooLarge, false, true, kDefaultAddresses,
        tooLarge + ": larger than 65536 bytes"},
-      {"malformed file", {malformed, false}, true, {}, malformed + ":2: unknown key \"what\""},
-      {"no file beside the module: the defaults", {missing, false}, false, kDefaultAddresses, ""},
-      {"no file where the variable points",
-       {missing, true},
-       false,
-       kDefaultAddresses,
+      {"malformed file", malformed, false, true, {}, malformed + ":2: unknown key \"what\""},
+      {"no file beside the module: the defaults", missing, false, false, kDefaultAddresses, ""},
+      {"no file where the variable points", missing, true, false, kDefaultAddresses,
        missing + ": cannot be read: No such file or directory"},
-      {"a directory",
-       {directory_.string(), false},
-       true,
-       kDefaultAddresses,
+      {"a directory", directory_.string(), false, true, kDefaultAddresses,
        directory_.string() + ": cannot be read: Is a directory"},
-      {"module folder unknown",
-       {"", false},
-       false,
-       kDefaultAddresses,
+      {"module folder unknown", "", false, false, kDefaultAddresses,
        "tessarune.ini: the folder of the plug-in module cannot be found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SettingsInForce in = ReadSettings(c.location);
-    EXPECT_EQ(in.path, c.location.path);
+    const SettingsInForce in = ReadSettings({c.path, c.named});
+    EXPECT_EQ(in.path, c.path);
     EXPECT_EQ(in.fileFound, c.found);
     EXPECT_EQ(DescribeFault(in), c.fault);
     if (c.fault.empty()) {
@@ -248,7 +237,6 @@ TEST_F(SettingsFileTest, LivesBesideTheModuleUnlessTheVariableNamesOne) {
   EXPECT_EQ(LocateSettingsFile("/opt/p/tessarune.so").path, "/opt/p/tessarune.ini")
       << "an empty variable names nothing";
 }
-
 
 // The sample that the release archive carries holds the build's own settings, in a form
 // the plug-in reads without a fault.

@@ -37,8 +37,10 @@ class DigestGenerator {
                                           "\x81\x40",
                                           "\x82\x60"};
     std::string text = kPieces[Between(0, 14)];
-    for (int i = 1; i < count; ++i)
-      text += (OneIn(4) ? "" : " ") + std::string(kPieces[Between(0, 14)]);
+    for (int i = 1; i < count; ++i) {
+      if (!OneIn(4)) text += ' ';
+      text += kPieces[Between(0, 14)];
+    }
     return text;
   }
 
