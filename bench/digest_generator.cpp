@@ -2,17 +2,21 @@
 
 #include <array>
 
+#include "tessarune/build_settings.h"
+
 namespace {
 
 const std::string kListSeparator = std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
 const std::string kMailSeparator = "\r\n" + std::string(30, '-') + "\r\n\r\n";
 
+// Addressed to the lists of the build's detection settings.
 const std::string kListHeader =
-    "From: palm-jp@yahoogroups.com\r\nTo: palm-jp@yahoogroups.com\r\n"
-    "Subject: [palm-jp] Digest Number 128\r\n\r\nThere are many messages in this issue.\r\n";
+    "From: palm-jp@" TESSARUNE_LIST_SERVICE_DOMAIN_B
+    "\r\nTo: palm-jp@" TESSARUNE_LIST_SERVICE_DOMAIN_B
+    "\r\nSubject: [palm-jp] Digest Number 128\r\n\r\nThere are many messages in this issue.\r\n";
 const std::string kMailHeader =
-    "From: palmware-ml-admin@ml.so-net.ne.jp\r\nTo: palmware-ml@ml.so-net.ne.jp\r\n"
-    "Subject: Palmware-ML Digest, Vol 2 #57\r\n\r\nTopics of this issue\r\n";
+    "From: palmware-ml-admin@ml.so-net.ne.jp\r\nTo: " TESSARUNE_MAILING_LIST_ADDRESS
+    "\r\nSubject: Palmware-ML Digest, Vol 2 #57\r\n\r\nTopics of this issue\r\n";
 
 // Shift-JIS lines: 皆さん、こんにちは。/ Graffiti の練習方法を教えてください。/ ...
 const std::array<std::string, 4> kBodyLines = {

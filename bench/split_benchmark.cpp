@@ -1,6 +1,6 @@
 // Splitting speed against the floor of copying the same bytes once (memcpy), on generated
 // digests of both layouts, and on adversarial texts at two sizes to show how time grows.
-// The host stores nothing: it only counts the bytes handed to it.
+// The output stores nothing: it only counts the bytes handed to it.
 //
 // After the runs, a summary gives split/copy for each size and the growth of each
 // adversarial input from 2 MB to 16 MB (8x the input; linear time means about 8x). The
@@ -18,17 +18,22 @@
 #include "bench/digest_generator.h"
 #include "bench/median_reporter.h"
 #include "digest/split_driver.h"
-#include "plugin/host_api.h"
+#include "plugin/settings_file.h"
 
 namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
-std::size_t storedBytes = 0;
 
-int CountStore(int, const char*, int length, const char*, int) {
-  storedBytes += static_cast<std::size_t>(length);
-  return 1;
-}
+class CountingOutput final : public SplitOutput {
+ public:
+  bool Store(std::string_view message) override {
+    storedBytes += message.size();
+    return true;
+  }
+  void Show(const Outcome&) override {}
+
+  std::size_t storedBytes = 0;
+};
 
 std::string SizeName(std::size_t size) { return std::to_string(size / kMegabyte) + "MB"; }
 
@@ -48,20 +53,20 @@ benchmark::internal::Benchmark* Register(const std::string& name,
 void Split(benchmark::State& state, const std::string& text, bool cold) {
   std::string work = text;
   const std::size_t cut = work.find("\r\n\r\n") + 2;
-  HostApi.EDA_AppendMessage = CountStore;
+  const DetectionSettings settings = DefaultDetectionSettings();
+  CountingOutput output;
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
       EvictCaches();
       state.ResumeTiming();
     }
-    SplitDigestMessage("bench", work.data(), work.size() + 1);
+    SplitDigestMessage(work.data(), work.size() + 1, settings, output);
     work[cut] = '\r';
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["stored_MB"] =
-      static_cast<double>(storedBytes) / kMegabyte / static_cast<double>(state.iterations());
-  storedBytes = 0;
+      static_cast<double>(output.storedBytes) / kMegabyte / static_cast<double>(state.iterations());
 }
 
 void SplitRepeatedly(benchmark::State& state, const std::string& text) {
@@ -132,9 +137,6 @@ class SummaryReporter : public MedianReporter {
 };
 
 }  // namespace
-
-extern "C" int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-extern "C" BOOL AppendMenuA(HMENU, UINT, UINT_PTR, LPCSTR) { return TRUE; }
 
 int main(int argc, char** argv) {
   // Freed blocks stay in the process, so every split reuses the pages of the last one's

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "digest/header_copy.h"
 #include "digest/separator_search.h"
-#include "digest/split_driver.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ namespace {
 constexpr std::size_t kUnderscoreRun = 72;
 constexpr std::size_t kSeparatorSize = 2 * (kUnderscoreRun + 2);
 constexpr std::string_view kSubjectName = "Subject";
+constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
@@ -59,15 +61,45 @@ void CopyListServiceValue(const char*& read, MessageWriter& write) {
   }
 }
 
-void CopyListServiceHeader(const char*& read, MessageWriter& write) {
+// A name that begins with "Subject" and was copied whole: CopyFieldName ends every name
+// whose colon it found with ": ", and a name that the text ends in has no colon.
+bool IsSubjectName(std::string_view written) {
+  return written.starts_with(kSubjectName) && written.ends_with(": ");
+}
+
+void CopyListServiceHeader(const char*& read, MessageWriter& write,
+                           std::string_view subjectPrefix) {
   // The first line after the number line is a field line whatever it begins with.
   do {
     const std::size_t nameStart = write.Length();
     CopyFieldName(read, write);
-    if (write.WrittenSince(nameStart).starts_with(kSubjectName)) write.Put(SubjectPrefix);
+    if (IsSubjectName(write.WrittenSince(nameStart))) write.Put(subjectPrefix);
     CopyListServiceValue(read, write);
   } while (!AtHeaderEnd(read));
   CopyHeaderEnd(read, write);
+}
+
+// Whether `text` holds `wanted` directly followed by CR LF.
+bool HoldsAtLineEnd(std::string_view text, std::string_view wanted) {
+  for (std::size_t at = text.find(wanted); at != std::string_view::npos;
+       at = text.find(wanted, at + 1)) {
+    if (text.substr(at + wanted.size()).starts_with(kLineEnd)) return true;
+  }
+  return false;
+}
+
+bool IsListServiceHeader(std::string_view header, const DetectionSettings& settings) {
+  const std::string_view fromTo = FromToLine(header);
+  for (const std::string& domain : settings.listServiceDomains) {
+    if (HoldsAtLineEnd(fromTo, domain)) return true;
+  }
+  return false;
+}
+
+const char* FindFirstListServiceMessage(std::string_view body) {
+  const char* first = nullptr;
+  FindListServiceMessage(body.data(), body.data() + body.size(), 0, first);
+  return first;
 }
 
 }  // namespace
@@ -94,18 +126,10 @@ const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
   return last;
 }
 
-int SplitListServiceDigest(std::string_view body, MessageWriter& work, const char* folderPath) {
-  const char* const end = body.data() + body.size();
-  const char* read = nullptr;
-  FindListServiceMessage(body.data(), end, 0, read);
-  int number = 1;
-  for (; read != nullptr; ++number) {
-    work.Clear();
-    CopyListServiceHeader(read, work);
-    const char* bodyStart = read;
-    const char* bodyEnd = FindListServiceMessage(bodyStart, end, number, read);
-    work.Put({bodyStart, static_cast<std::size_t>(bodyEnd - bodyStart)});
-    AppendSplitMessage(work.Finish(), folderPath);
-  }
-  return number - 1;
-}
+const DigestLayout kListServiceLayout = {
+    .name = "list-service",
+    .recognise = IsListServiceHeader,
+    .takesSubjectTag = true,
+    .findFirstMessage = FindFirstListServiceMessage,
+    .writeMessage = WriteRebuiltMessage<CopyListServiceHeader, FindListServiceMessage>,
+};

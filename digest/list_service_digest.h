@@ -5,13 +5,11 @@
 // from 1; a message's body ends at the separator in front of the next number.
 #pragma once
 
-#include <string_view>
+#include "digest/digest_layout.h"
 
-#include "digest/message_writer.h"
-
-// Splits the digest body into `folderPath`, assembling each message in `work`. Returns the
-// number of messages handed to the host.
-int SplitListServiceDigest(std::string_view body, MessageWriter& work, const char* folderPath);
+// Recognised when the header, from its To: line on, holds one of the list-service domains
+// at a line end. Its messages' Subjects get the digest's list tag.
+extern const DigestLayout kListServiceLayout;
 
 // Searches [text, textEnd) for the separator whose number line carries n + 1. Returns where
 // the text in front of that message ends: that separator; else the last separator the

@@ -1,10 +1,11 @@
 #include "digest/mailing_list_digest.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "digest/header_copy.h"
 #include "digest/separator_search.h"
-#include "digest/split_driver.h"
 
 namespace {
 
@@ -26,13 +27,35 @@ const char* FindMailSeparator(const char* from, const char* end) {
   return FindSeparator<kSeparatorSize, 1>(from, end, CanBeInSeparator, IsSeparatorAfterLineFeed);
 }
 
-void CopyMailingListHeader(const char*& read, MessageWriter& write) {
+// Mailing-list messages get no subject prefix.
+void CopyMailingListHeader(const char*& read, MessageWriter& write,
+                           std::string_view /*subjectPrefix*/) {
   // The Date: line is a field line whatever follows it.
   do {
     CopyFieldName(read, write);
     CopyFieldValue(read, write);
   } while (!AtHeaderEnd(read));
   CopyHeaderEnd(read, write);
+}
+
+bool IsMailingListHeader(std::string_view header, const DetectionSettings& settings) {
+  const std::string_view fromTo = FromToLine(header);
+  for (const std::string& address : settings.mailingListAddresses) {
+    if (fromTo.find(address) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The first message starts at the first Date: line that follows a line end in the body.
+const char* FindFirstMailingListMessage(std::string_view body) {
+  const std::size_t firstDate = body.find(kFirstDateLine);
+  return firstDate == std::string_view::npos ? nullptr : body.data() + firstDate + 2;
+}
+
+// Messages are found by their Date: line, not by their number.
+const char* FindNextMailingListMessage(const char* text, const char* textEnd, int /*number*/,
+                                       const char*& next) {
+  return FindMailingListMessage(text, textEnd, next);
 }
 
 }  // namespace
@@ -53,19 +76,10 @@ const char* FindMailingListMessage(const char* text, const char* textEnd, const 
   return last;
 }
 
-int SplitMailingListDigest(std::string_view body, MessageWriter& work, const char* folderPath) {
-  const char* const end = body.data() + body.size();
-  const std::size_t firstDate = body.find(kFirstDateLine);
-  const char* read = firstDate == std::string_view::npos ? nullptr : body.data() + firstDate + 2;
-  int count = 0;
-  while (read != nullptr) {
-    work.Clear();
-    CopyMailingListHeader(read, work);
-    const char* bodyStart = read;
-    const char* bodyEnd = FindMailingListMessage(bodyStart, end, read);
-    work.Put({bodyStart, static_cast<std::size_t>(bodyEnd - bodyStart)});
-    AppendSplitMessage(work.Finish(), folderPath);
-    ++count;
-  }
-  return count;
-}
+const DigestLayout kMailingListLayout = {
+    .name = "mailing-list",
+    .recognise = IsMailingListHeader,
+    .takesSubjectTag = false,
+    .findFirstMessage = FindFirstMailingListMessage,
+    .writeMessage = WriteRebuiltMessage<CopyMailingListHeader, FindNextMailingListMessage>,
+};

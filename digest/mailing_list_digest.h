@@ -5,13 +5,11 @@
 // empty line.
 #pragma once
 
-#include <string_view>
+#include "digest/digest_layout.h"
 
-#include "digest/message_writer.h"
-
-// Splits the digest body into `folderPath`, assembling each message in `work`. Returns the
-// number of messages handed to the host.
-int SplitMailingListDigest(std::string_view body, MessageWriter& work, const char* folderPath);
+// Recognised when the header, from its To: line on, holds one of the mailing-list
+// addresses anywhere.
+extern const DigestLayout kMailingListLayout;
 
 // Searches [text, textEnd) for the separator in front of the next message start (a
 // separator followed by "Date: "). Returns where the current message's body ends: that

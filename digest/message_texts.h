@@ -1,5 +1,6 @@
-// Texts the splitter shows the user. The host's interface is Shift-JIS (code page 932), so
-// each Japanese text is written as its Shift-JIS bytes, with the Japanese beside it.
+// Texts the splitter shows the user (the plug-in's shell uses the titles and the allocation
+// failure too). The host's interface is Shift-JIS (code page 932), so each Japanese text is
+// written as its Shift-JIS bytes, with the Japanese beside it.
 #pragma once
 
 // Box titles.
@@ -15,9 +16,6 @@ inline constexpr char kNotADigestText[] =
 inline constexpr char kSplitCountFormat[] =
     "%d \x8c\xc2\x82\xcc\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xc9\x82\xce\x82\xe7\x82\xb5"
     "\x82\xdc\x82\xb5\x82\xbd";
-
-// The host refused to store one message.
-inline constexpr char kStoreRefusedText[] = "NG";
 
 // A working buffer or a message copy could not be allocated.
 inline constexpr char kMallocFailedText[] = "malloc NG";

@@ -3,48 +3,47 @@
 #include <cstdio>
 #include <cstring>
 
-#include "digest/digest_settings.h"
-#include "digest/list_service_digest.h"
-#include "digest/mailing_list_digest.h"
+#include "digest/digest_layouts.h"
 #include "digest/message_texts.h"
 #include "digest/message_writer.h"
-#include "plugin/host_api.h"
 
 char SubjectPrefix[kSubjectPrefixSize] = "";
-HWND OwnerWindow = nullptr;
 
 namespace {
 
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-constexpr std::string_view kToLine = "\r\nTo: ";
 constexpr std::string_view kTaggedSubjectLine = "\r\nSubject: [";
 
-bool Contains(std::string_view text, std::string_view wanted) {
-  return text.find(wanted) != std::string_view::npos;
-}
-
-void ShowSplitCount(int count) {
+void ShowSplitCount(int count, SplitOutput& output) {
   // Room for the text and any int.
   char text[sizeof kSplitCountFormat + 16];
   std::snprintf(text, sizeof text, kSplitCountFormat, count);
-  MessageBoxA(OwnerWindow, text, kResultTitle, MB_ICONINFORMATION);
+  output.Show({kResultTitle, text, OutcomeIcon::kInformation});
 }
 
-int SplitBody(DigestKind kind, std::string_view body, MessageWriter& work, const char* folderPath) {
-  switch (kind) {
-    case DigestKind::kListService:
-      return SplitListServiceDigest(body, work, folderPath);
-    case DigestKind::kMailingList:
-      return SplitMailingListDigest(body, work, folderPath);
-    case DigestKind::kNotADigest:
-      break;
+// The one split loop, for every layout: the layout's row finds the first message and
+// writes each message; the loop stores them. Returns the number of messages stored.
+int SplitBody(const Detection& found, std::string_view body, MessageWriter& work,
+              SplitOutput& output) {
+  const DigestLayout& layout = *found.layout;
+  MessageCursor cursor{found, body, layout.findFirstMessage(body), 1};
+  int count = 0;
+  for (; cursor.read != nullptr; ++cursor.number) {
+    work.Clear();
+    layout.writeMessage(cursor, work);
+    // A digest that ends where a message would begin holds no message there.
+    if (work.Length() == 0) continue;
+    // A message the output refuses counts all the same: it is the output's to report.
+    output.Store(work.Finish());
+    ++count;
   }
-  return -1;
+  return count;
 }
 
 }  // namespace
 
-void SplitDigestMessage(const char* folderPath, char* text, std::size_t size) {
+void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& settings,
+                        SplitOutput& output) {
   // The caller counted the text: its NUL is at size - 1.
   if (size == 0 || text[size - 1] != '\0') return;
   const std::string_view whole(text, size - 1);
@@ -55,43 +54,39 @@ void SplitDigestMessage(const char* folderPath, char* text, std::size_t size) {
   const std::string_view header = whole.substr(0, headerEnd + 2);
   const std::string_view body = whole.substr(headerEnd + kHeaderEnd.size());
 
-  const DigestKind kind = DetectDigestKind(header);
+  const Detection found = DetectDigestKind(header, settings);
   MessageWriter work(size);
+  const Outcome mallocFailed = {kResultTitle, kMallocFailedText, OutcomeIcon::kError};
   if (!work.Allocated()) {
-    MessageBoxA(OwnerWindow, kMallocFailedText, kResultTitle, MB_ICONERROR);
+    output.Show(mallocFailed);
+    return;
+  }
+  if (found.layout == nullptr) {
+    output.Show({kResultTitle, kNotADigestText, OutcomeIcon::kWarning});
     return;
   }
   int count;
   try {
-    count = SplitBody(kind, body, work, folderPath);
+    count = SplitBody(found, body, work, output);
   } catch (const WorkBufferExhausted&) {
     // The message being assembled is lost, not stored cut short; say so instead of a count.
-    MessageBoxA(OwnerWindow, kMallocFailedText, kResultTitle, MB_ICONERROR);
+    output.Show(mallocFailed);
     return;
   }
-  if (count < 0) {
-    MessageBoxA(OwnerWindow, kNotADigestText, kResultTitle, MB_ICONWARNING);
-  } else {
-    ShowSplitCount(count);
-  }
+  ShowSplitCount(count, output);
 }
 
-DigestKind DetectDigestKind(std::string_view header) {
-  const std::size_t toLine = header.find(kToLine);
-  if (toLine == std::string_view::npos) return DigestKind::kNotADigest;
-  // Everything below searches from the To: line to the end of the header.
-  const std::string_view fromTo = header.substr(toLine);
-
-  DigestKind kind = DigestKind::kNotADigest;
-  if (Contains(fromTo, kMailingListAddress)) {
-    kind = DigestKind::kMailingList;
-    SubjectPrefix[0] = '\0';
+Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings) {
+  for (const DigestLayout* layout : kDigestLayouts) {
+    if (!layout->recognise(header, settings)) continue;
+    if (layout->takesSubjectTag) {
+      ExtractSubjectTag(header);
+    } else {
+      SubjectPrefix[0] = '\0';
+    }
+    return {layout, header, SubjectPrefix};
   }
-  if (Contains(fromTo, kListServiceLineEndA) || Contains(fromTo, kListServiceLineEndB)) {
-    ExtractSubjectTag(header);
-    return DigestKind::kListService;
-  }
-  return kind;
+  return {nullptr, header, {}};
 }
 
 void ExtractSubjectTag(std::string_view header) {
@@ -108,11 +103,4 @@ void ExtractSubjectTag(std::string_view header) {
   std::memcpy(SubjectPrefix, fromTag.data(), tagLength);
   SubjectPrefix[tagLength] = ' ';
   SubjectPrefix[tagLength + 1] = '\0';
-}
-
-int AppendSplitMessage(std::string_view message, const char* folderPath) {
-  const int stored =
-      HostApi.EDA_AppendMessage(0, message.data(), static_cast<int>(message.size()), folderPath, 0);
-  if (stored == 0) MessageBoxA(nullptr, kStoreRefusedText, kResultTitle, MB_OK);
-  return stored;
 }

@@ -11,6 +11,8 @@ HINSTANCE ModuleHandle = nullptr;
 namespace {
 
 constexpr std::int32_t kPluginInfoLeading = 10;
+// Room for any path the system hands out to ANSI callers, and then some.
+constexpr DWORD kModulePathSize = 1024;
 constexpr char kPluginName[] = "Tessarune";
 constexpr char kVersionText[] = "Ver." TESSARUNE_VERSION;
 
@@ -40,6 +42,14 @@ bool BindEntry(HMODULE program, std::string_view name, Entry& entry) {
 }
 
 }  // namespace
+
+std::string ModuleFilePath() {
+  char path[kModulePathSize];
+  const DWORD length = GetModuleFileNameA(ModuleHandle, path, kModulePathSize);
+  // 0 is a failure; the whole buffer, a path cut short.
+  if (length == 0 || length >= kModulePathSize) return {};
+  return std::string(path, length);
+}
 
 bool BindHostApi(HostApiTable& table) {
   const HMODULE program = GetModuleHandleA(nullptr);

@@ -2,6 +2,8 @@
 // at load, the information record, the menu item, and the two exported entry points.
 #pragma once
 
+#include <string>
+
 #include "plugin/host_api.h"
 
 #ifdef _WIN32
@@ -12,6 +14,9 @@
 
 // The module's instance handle, as the loader passed it.
 extern HINSTANCE ModuleHandle;
+
+// The full path of the module's own file; empty when it cannot be found.
+std::string ModuleFilePath();
 
 // Looks up every host function in the main program, in table order. Fails, leaving the
 // later entries as they were, at the first name the program lacks.

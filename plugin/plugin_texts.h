@@ -1,5 +1,6 @@
 // Texts of the plug-in's shell: its menu item, its information record and the split
-// command's boxes. Shift-JIS bytes, the Japanese beside them.
+// command's boxes. Shift-JIS bytes, the Japanese beside them. The splitter's own texts and
+// the box titles are in digest/message_texts.h.
 #pragma once
 
 // ばらす ("split up")
@@ -25,3 +26,13 @@ inline constexpr char kSelectOneMessageText[] =
 
 inline constexpr char kMessagePathFailedText[] = "GetNextMessage NG";
 inline constexpr char kMessageTextFailedText[] = "GetMessage NG";
+
+// The host refused to store one message.
+inline constexpr char kStoreRefusedText[] = "NG";
+
+// 設定ファイルに誤りがあるため、ばらしませんでした ("the settings file has an error, so
+// nothing was split"); the file, the line and the fault follow it.
+inline constexpr char kSettingsFaultText[] =
+    "\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0"
+    "\x82\xe9\x82\xbd\x82\xdf\x81\x41\x82\xce\x82\xe7\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x82\xc5"
+    "\x82\xb5\x82\xbd";

@@ -2,17 +2,49 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "digest/message_texts.h"
 #include "digest/split_driver.h"
 #include "plugin/host_api.h"
+#include "plugin/host_output.h"
+#include "plugin/plugin_module.h"
 #include "plugin/plugin_texts.h"
+#include "plugin/settings_file.h"
+
+namespace {
+
+// The detection settings for this command, read now, so that a changed file counts from
+// the next command on. When the settings file cannot be used, shows why and returns false.
+bool ReadDetectionSettings(DetectionSettings& settings) {
+  try {
+    SettingsInForce in = ReadSettings(LocateSettingsFile(ModuleFilePath()));
+    if (in.fault) {
+      std::string text = kSettingsFaultText;
+      text += ": ";
+      text += DescribeFault(in);
+      MessageBoxA(OwnerWindow, text.c_str(), kErrorTitle, MB_ICONERROR);
+      return false;
+    }
+    settings = std::move(in.settings);
+    return true;
+  } catch (const std::bad_alloc&) {
+    MessageBoxA(OwnerWindow, kMallocFailedText, kResultTitle, MB_ICONERROR);
+    return false;
+  }
+}
+
+}  // namespace
 
 void RunSplitCommand() {
   if (HostApi.EDA_IsCommunicatingNow() != 0) return;
 
   HWND unused = nullptr;
   HostApi.EDA_GetStaticWindows(&OwnerWindow, &unused, &unused, &unused, &unused);
+  // Before the host is asked for anything: a command refused here leaves it untouched.
+  DetectionSettings settings;
+  if (!ReadDetectionSettings(settings)) return;
   char folderPath[kHostPathSize] = {};
   HostApi.EDA_GetCurrentCtxpath(folderPath);
   folderPath[kHostPathSize - 1] = '\0';
@@ -46,7 +78,8 @@ void RunSplitCommand() {
   std::memcpy(copy, hostText, length);
   HostApi.EDA_ReleaseEdmaxBuffer();
 
-  SplitDigestMessage(folderPath, copy, length);
+  HostOutput output(folderPath);
+  SplitDigestMessage(copy, length, settings, output);
   std::free(copy);
   HostApi.EDA_CloseAllThread();
 }

@@ -30,12 +30,13 @@ struct ShownBox {
   bool unowned;
 };
 
-// From now on every box is printed on standard output and closed with OK at once. Where
+// From now on every box is printed on standard error and closed with OK at once. Where
 // boxes are not real windows that is always so.
 void AnswerBoxes();
 
 // Every box shown so far, in order.
 const std::vector<ShownBox>& BoxesShown();
 
-// Records a box and prints its line: "title (kind): text", the text in UTF-8.
+// Records a box and prints its line on standard error: "title (kind): text", the text in
+// UTF-8.
 void ReportBox(const ShownBox& box);

@@ -2,6 +2,7 @@
 
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/shift_jis.h"
+#include "stand_in_host/terminal_output.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const std::vector<ShownBox>& BoxesShown() { return boxes; }
 void ReportBox(const ShownBox& box) {
   boxes.push_back(box);
   const char* owner = box.ownedByMainWindow ? "" : box.unowned ? ", no owner" : ", foreign owner";
-  std::printf("%s (%s%s): %s\n", box.title.c_str(), KindName(box.kind), owner,
-              ShiftJisToUtf8(box.text).c_str());
-  std::fflush(stdout);
+  EraseProgress();
+  std::fprintf(stderr, "%s (%s%s): %s\n", box.title.c_str(), KindName(box.kind), owner,
+               ShiftJisToUtf8(box.text).c_str());
 }

@@ -1,8 +1,9 @@
-// The desktop where there is none: boxes become lines on standard output, answered with OK
+// The desktop where there is none: boxes become lines on standard error, answered with OK
 // at once; a menu is a list of items; the main window is a handle that owns nothing.
 #include <memory>
 
 #include "stand_in_host/desktop.h"
+#include "stand_in_host/host_state.h"
 
 struct HMENU__ {
   std::vector<MenuItem> items;
@@ -38,14 +39,18 @@ void AnswerBoxes() {}
 
 extern "C" __attribute__((visibility("default"))) int MessageBoxA(HWND owner, LPCSTR text,
                                                                   LPCSTR title, UINT style) {
-  ReportBox({title ? title : "", text ? text : "", KindOf(style), owner == MainWindow(),
-             owner == nullptr});
-  return IDOK;
+  return Guarded("MessageBoxA", IDOK, [&] {
+    ReportBox({title ? title : "", text ? text : "", KindOf(style), owner == MainWindow(),
+               owner == nullptr});
+    return IDOK;
+  });
 }
 
 extern "C" __attribute__((visibility("default"))) BOOL AppendMenuA(HMENU menu, UINT /*flags*/,
                                                                    UINT_PTR id, LPCSTR label) {
-  if (menu == nullptr) return FALSE;
-  menu->items.push_back({id, label ? label : ""});
-  return TRUE;
+  return Guarded("AppendMenuA", FALSE, [&] {
+    if (menu == nullptr) return FALSE;
+    menu->items.push_back({id, label ? label : ""});
+    return TRUE;
+  });
 }

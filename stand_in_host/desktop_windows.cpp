@@ -4,6 +4,7 @@
 #include <array>
 
 #include "stand_in_host/desktop.h"
+#include "stand_in_host/host_state.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ void ReportDialog(HWND dialog) {
 LRESULT CALLBACK AnswerBox(int code, WPARAM wParam, LPARAM lParam) {
   const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && message->message == WM_INITDIALOG && IsDialog(message->hwnd)) {
-    ReportDialog(message->hwnd);
+    Guarded("the box hook", 0, [&] {
+      ReportDialog(message->hwnd);
+      return 0;
+    });
     PostMessageA(message->hwnd, WM_COMMAND, IDOK, 0);
   }
   return CallNextHookEx(boxHook, code, wParam, lParam);

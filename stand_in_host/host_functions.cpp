@@ -2,11 +2,14 @@
 // plug-in calls do what a mail client would; the others do nothing and return 0.
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 #include "plugin/host_api.h"
 #include "stand_in_host/desktop.h"
 #include "stand_in_host/host_state.h"
 #include "stand_in_host/message_store.h"
+#include "stand_in_host/resource_limits.h"
+#include "stand_in_host/terminal_output.h"
 
 #ifdef _WIN32
 #define HOST_EXPORT __declspec(dllexport)
@@ -21,11 +24,52 @@ std::string SelectedMessagePath(int n) { return "selected/" + std::to_string(n);
 
 constexpr int kFirstTempId = 40001;
 
+// What a released text is overwritten with: no line end and no NUL, so that a plug-in
+// reading it after the release finds nothing of the message.
+constexpr int kReleasedTextFill = 0xDD;
+
+// Reached through a volatile pointer, so that the compiler cannot drop the fill as a store
+// to memory that is freed right after.
+void* (*volatile fillReleasedText)(void*, int, std::size_t) = std::memset;
+
+// Overwrites the text handed out and frees it, as the mail client frees its buffer.
+void DiscardText(std::string& text) {
+  fillReleasedText(text.data(), kReleasedTextFill, text.size());
+  std::string().swap(text);
+}
+
+int StoreMessage(HostState& host, int number, const char* text, int length, const char* folderPath,
+                 std::string& where, std::string& error) {
+  if (host.controls.refusedStores.contains(number)) {
+    error = "store refused as the test asked";
+  } else if (folderPath == nullptr || host.folderPath != folderPath) {
+    error = std::string("no such folder: ") + (folderPath ? folderPath : "(null)");
+  } else if (text == nullptr || length < 0) {
+    error = "no message text";
+  } else {
+    try {
+      if (host.controls.storesOutOfMemory.contains(number)) throw std::bad_alloc();
+      if (host.store->Store({text, static_cast<std::size_t>(length)}, where, error)) return 1;
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 HostState& Host() {
   static HostState state;
   return state;
+}
+
+void SelectMessages(std::vector<std::string> texts) {
+  HostState& host = Host();
+  host.selection.clear();
+  for (std::string& text : texts) host.selection.push_back({std::move(text)});
+  host.textHandedOut = false;
+  host.messageFetched = false;
 }
 
 void LogCall(const char* format, ...) {
@@ -39,38 +83,49 @@ void LogCall(const char* format, ...) {
   std::fflush(log);
 }
 
+void NoteHostFunctionFailure(const char* function, const char* reason) noexcept {
+  EraseProgress();
+  std::fprintf(stderr, "tessarune: %s: %s\n", function, reason);
+  ++Host().hostFunctionFailures;
+}
+
 extern "C" {
 
 HOST_EXPORT int HOST_CALL EDA_AppendMessage(int reserved, const char* text, int length,
                                             const char* folderPath, int flags) {
   HostState& host = Host();
   const int number = ++host.storesTried;
-  int stored = 0;
-  std::string where;
-  std::string error;
-  if (host.controls.refusedStores.contains(number)) {
-    error = "store refused as the test asked";
-  } else if (folderPath == nullptr || host.folderPath != folderPath) {
-    error = std::string("no such folder: ") + (folderPath ? folderPath : "(null)");
-  } else if (text == nullptr || length < 0) {
-    error = "no message text";
-  } else if (host.store->Store({text, static_cast<std::size_t>(length)}, where, error)) {
-    stored = 1;
-  }
-  LogCall("EDA_AppendMessage(%d, %d bytes, %s, %d) = %d", reserved, length,
-          folderPath ? folderPath : "(null)", flags, stored);
-  if (stored) {
-    if (host.verbose) std::printf("%s\n", where.c_str());
-  } else {
-    ++host.storesFailed;
-    std::fprintf(stderr, "tessarune: message %d not stored: %s\n", number, error.c_str());
-  }
+  const int stored = Guarded("EDA_AppendMessage", 0, [&] {
+    std::string where;
+    std::string error;
+    const int result = StoreMessage(host, number, text, length, folderPath, where, error);
+    LogCall("EDA_AppendMessage(%d, %d bytes, %s, %d) = %d", reserved, length,
+            folderPath ? folderPath : "(null)", flags, result);
+    if (result) {
+      if (host.verbose) std::printf("%s\n", where.c_str());
+      ShowProgress(number - host.storesFailed);
+    } else {
+      Notice("message " + std::to_string(number) + " not stored: " + error);
+    }
+    return result;
+  });
+  if (!stored) ++host.storesFailed;
   return stored;
 }
 
 HOST_EXPORT int HOST_CALL EDA_ReleaseEdmaxBuffer() {
   HostState& host = Host();
   LogCall("EDA_ReleaseEdmaxBuffer()%s", host.textHandedOut ? "" : " with nothing to release");
+  if (host.textHandedOut) {
+    SelectedMessage& selected = host.selection[host.handedOut];
+    DiscardText(selected.text);
+    selected.released = true;
+    const std::size_t limit = host.controls.heapLimitAtRelease;
+    if (limit > 0 && !LimitHeapGrowth(limit)) {
+      NoteHostFunctionFailure("EDA_ReleaseEdmaxBuffer",
+                              "the test's heap limit cannot be set in this build");
+    }
+  }
   host.textHandedOut = false;
   return 1;
 }
@@ -84,11 +139,13 @@ HOST_EXPORT int HOST_CALL EDA_GetCurrentCtxpath(char* path) {
 }
 
 HOST_EXPORT int HOST_CALL EDA_GetTempID(HINSTANCE module, int command) {
-  auto& ids = Host().tempIds;
-  const int id = kFirstTempId + static_cast<int>(ids.size());
-  ids[id] = {module, command};
-  LogCall("EDA_GetTempID(%d) = %d", command, id);
-  return id;
+  return Guarded("EDA_GetTempID", 0, [&] {
+    auto& ids = Host().tempIds;
+    const int id = kFirstTempId + static_cast<int>(ids.size());
+    ids[id] = {module, command};
+    LogCall("EDA_GetTempID(%d) = %d", command, id);
+    return id;
+  });
 }
 
 HOST_EXPORT int HOST_CALL EDA_GetMessageCount(int which) {
@@ -98,25 +155,34 @@ HOST_EXPORT int HOST_CALL EDA_GetMessageCount(int which) {
 }
 
 HOST_EXPORT int HOST_CALL EDA_GetNextMessagePath(int after, char* path, int which) {
-  HostState& host = Host();
-  const bool found =
-      !host.controls.noMessagePath && after == -1 && which == 1 && !host.selection.empty();
-  if (found) std::strcpy(path, SelectedMessagePath(1).c_str());
-  LogCall("EDA_GetNextMessagePath(%d, %d) = %s", after, which, found ? path : "failed");
-  return found ? 0 : -1;
+  return Guarded("EDA_GetNextMessagePath", -1, [&] {
+    HostState& host = Host();
+    const bool found =
+        !host.controls.noMessagePath && after == -1 && which == 1 && !host.selection.empty();
+    if (found) std::strcpy(path, SelectedMessagePath(1).c_str());
+    LogCall("EDA_GetNextMessagePath(%d, %d) = %s", after, which, found ? path : "failed");
+    return found ? 0 : -1;
+  });
 }
 
-// Hands out the host's own copy of the message, which lives as long as the command: the
-// plug-in may read it until it calls EDA_ReleaseEdmaxBuffer.
+// Hands out the host's own text of the message: the plug-in may read it until it calls
+// EDA_ReleaseEdmaxBuffer, which overwrites and frees it. After that the host holds the
+// message no more, and asking for it again gives null.
 HOST_EXPORT char* HOST_CALL EDA_GetMessage(const char* path) {
-  HostState& host = Host();
-  char* text = nullptr;
-  for (std::size_t i = 0; i < host.selection.size() && !host.controls.noMessageText; ++i) {
-    if (SelectedMessagePath(static_cast<int>(i) + 1) == path) text = host.selection[i].data();
-  }
-  host.textHandedOut = text != nullptr;
-  LogCall("EDA_GetMessage(%s) = %s", path, text ? "text" : "null");
-  return text;
+  return Guarded<char*>("EDA_GetMessage", nullptr, [&]() -> char* {
+    HostState& host = Host();
+    char* text = nullptr;
+    for (std::size_t i = 0; i < host.selection.size() && !host.controls.noMessageText; ++i) {
+      SelectedMessage& selected = host.selection[i];
+      if (SelectedMessagePath(static_cast<int>(i) + 1) != path || selected.released) continue;
+      text = selected.text.data();
+      host.handedOut = i;
+    }
+    host.textHandedOut = text != nullptr;
+    host.messageFetched = host.messageFetched || text != nullptr;
+    LogCall("EDA_GetMessage(%s) = %s", path, text ? "text" : "null");
+    return text;
+  });
 }
 
 HOST_EXPORT int HOST_CALL EDA_OpenAllThread() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,24 +14,38 @@
 
 class MessageStore;
 
-// Set through TESSARUNE_TEST_* environment variables; see ReadTestControls().
+// What tests ask of the host, set through TESSARUNE_TEST_* environment variables. Only the
+// test variant of the host reads them (test_controls.cpp); in the host users run, every
+// control keeps the default below (no_test_controls.cpp).
 struct TestControls {
-  std::string callLog;             // TESSARUNE_TEST_LOG: file that receives one line per host call
-  bool busy = false;               // TESSARUNE_TEST_BUSY: the host is communicating
-  bool noMessagePath = false;      // TESSARUNE_TEST_NO_PATH: the message path lookup fails
-  bool noMessageText = false;      // TESSARUNE_TEST_NO_TEXT: the message text is not handed out
-  std::set<int> refusedStores;     // TESSARUNE_TEST_REFUSE: 1-based stores to refuse
-  std::vector<int> extraMenus;     // TESSARUNE_TEST_MENUS: further menu numbers to offer
-  std::vector<int> extraCommands;  // TESSARUNE_TEST_COMMANDS: commands sent before the item's
-  std::string infoDump;            // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
-  std::size_t heapLimit = 0;       // TESSARUNE_TEST_HEAP_LIMIT: bytes the command may allocate
-  std::size_t fileLimit = 0;       // TESSARUNE_TEST_FILE_LIMIT: largest file the host may write
+  std::string callLog;              // TESSARUNE_TEST_LOG: file that receives one line per host call
+  bool busy = false;                // TESSARUNE_TEST_BUSY: the host is communicating
+  bool noSelection = false;         // TESSARUNE_TEST_NO_SELECTION: no message is selected
+  bool noMessagePath = false;       // TESSARUNE_TEST_NO_PATH: the message path lookup fails
+  bool noMessageText = false;       // TESSARUNE_TEST_NO_TEXT: the message text is not handed out
+  std::set<int> refusedStores;      // TESSARUNE_TEST_REFUSE: 1-based stores to refuse
+  std::set<int> storesOutOfMemory;  // TESSARUNE_TEST_STORE_NO_MEMORY: stores that run out of memory
+  std::vector<int> extraMenus;      // TESSARUNE_TEST_MENUS: further menu numbers to offer
+  std::vector<int> extraCommands;   // TESSARUNE_TEST_COMMANDS: commands sent before the item's
+  std::string infoDump;             // TESSARUNE_TEST_INFO_DUMP: file for the raw information record
+  std::size_t readHeapLimit = 0;    // TESSARUNE_TEST_READ_HEAP_LIMIT: bytes reading may allocate
+  std::size_t heapLimit = 0;        // TESSARUNE_TEST_HEAP_LIMIT: bytes the command may allocate
+  std::size_t heapLimitAtRelease = 0;  // TESSARUNE_TEST_HEAP_LIMIT_AT_RELEASE: bytes the command
+                                       // may allocate once it released the host's text
+  std::size_t fileLimit = 0;           // TESSARUNE_TEST_FILE_LIMIT: largest file the host may write
+  int progressDelayMs = -1;            // TESSARUNE_TEST_PROGRESS_AFTER: ms before the progress line
+                                       // shows; -1 keeps the host's own delay
 };
 
 TestControls ReadTestControls();
 
+struct SelectedMessage {
+  std::string text;
+  bool released = false;  // EDA_ReleaseEdmaxBuffer overwrote and freed the text
+};
+
 struct HostState {
-  std::vector<std::string> selection;  // texts of the selected messages
+  std::vector<SelectedMessage> selection;
   std::string folderPath;
   MessageStore* store = nullptr;
   bool verbose = false;
@@ -39,11 +55,40 @@ struct HostState {
   std::map<int, std::pair<HINSTANCE, int>> tempIds;  // identifier -> (module, command)
   int storesTried = 0;
   int storesFailed = 0;
+  int hostFunctionFailures = 0;  // host functions that ran out of memory (or failed otherwise)
   bool threadsOpen = false;
-  bool textHandedOut = false;  // by EDA_GetMessage, until EDA_ReleaseEdmaxBuffer
+  bool textHandedOut = false;   // by EDA_GetMessage, until EDA_ReleaseEdmaxBuffer
+  std::size_t handedOut = 0;    // the selected message whose text that is
+  bool messageFetched = false;  // EDA_GetMessage handed out a text in this command
 };
 
 HostState& Host();
 
+// Makes `texts` the selected messages, for the next command. A text still handed out from
+// the last command is freed.
+void SelectMessages(std::vector<std::string> texts);
+
 // Writes one line to the call log, when tests asked for one.
 void LogCall(const char* format, ...);
+
+// Notes that host function `function` failed with `reason`: says so on standard error and
+// makes the run end with exit status 2.
+void NoteHostFunctionFailure(const char* function, const char* reason) noexcept;
+
+// Runs `body`, the work of a host function the plug-in (or the system, for a window hook)
+// calls. No exception may leave it: the caller's frames lie between it and main(), and on
+// Windows they belong to another module with its own runtime. Low memory or any other
+// exception is noted, and `failed` returned instead.
+template <typename Result, typename Body>
+Result Guarded(const char* function, Result failed, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    NoteHostFunctionFailure(function, "out of memory");
+  } catch (const std::exception& error) {
+    NoteHostFunctionFailure(function, error.what());
+  } catch (...) {
+    NoteHostFunctionFailure(function, "unexpected exception");
+  }
+  return failed;
+}

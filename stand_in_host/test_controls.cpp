@@ -1,3 +1,4 @@
+// The test variant of the host: the test controls come from the environment.
 #include <cstdlib>
 #include <sstream>
 
@@ -30,13 +31,23 @@ TestControls ReadTestControls() {
   TestControls controls;
   controls.callLog = Variable("TESSARUNE_TEST_LOG");
   controls.busy = IsSet("TESSARUNE_TEST_BUSY");
+  controls.noSelection = IsSet("TESSARUNE_TEST_NO_SELECTION");
   controls.noMessagePath = IsSet("TESSARUNE_TEST_NO_PATH");
   controls.noMessageText = IsSet("TESSARUNE_TEST_NO_TEXT");
   for (int number : Numbers("TESSARUNE_TEST_REFUSE")) controls.refusedStores.insert(number);
+  for (int number : Numbers("TESSARUNE_TEST_STORE_NO_MEMORY")) {
+    controls.storesOutOfMemory.insert(number);
+  }
   controls.extraMenus = Numbers("TESSARUNE_TEST_MENUS");
   controls.extraCommands = Numbers("TESSARUNE_TEST_COMMANDS");
   controls.infoDump = Variable("TESSARUNE_TEST_INFO_DUMP");
+  controls.readHeapLimit =
+      std::strtoull(Variable("TESSARUNE_TEST_READ_HEAP_LIMIT").c_str(), nullptr, 10);
   controls.heapLimit = std::strtoull(Variable("TESSARUNE_TEST_HEAP_LIMIT").c_str(), nullptr, 10);
+  controls.heapLimitAtRelease =
+      std::strtoull(Variable("TESSARUNE_TEST_HEAP_LIMIT_AT_RELEASE").c_str(), nullptr, 10);
   controls.fileLimit = std::strtoull(Variable("TESSARUNE_TEST_FILE_LIMIT").c_str(), nullptr, 10);
+  const std::vector<int> progressDelay = Numbers("TESSARUNE_TEST_PROGRESS_AFTER");
+  if (!progressDelay.empty()) controls.progressDelayMs = progressDelay.front();
   return controls;
 }

@@ -17,12 +17,13 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
                {"mailing-list-digest", kMailingListCount}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.example);
-    const std::string file = Bring("examples/" + std::string(c.example) + ".eml", "digest.eml");
+    const std::string file = BringExample(c.example, "digest.eml");
     const std::string before = ReadFile(Path(file));
     fs::remove_all(Path("maildir"));
     const HostRun run = Host("split --folder maildir " + file);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, c.box);
+    EXPECT_EQ(run.err, c.box);
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(StoredMessages(), Golden(c.example));
     EXPECT_EQ(ReadFile(Path(file)), before) << "the digest file is never modified";
     for (const char* sub : {"cur", "new", "tmp"})
@@ -32,7 +33,7 @@ TEST_F(HostProgram, SplitsEachExampleIntoItsPosts) {
 }
 
 TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
-  std::string digest = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  std::string digest = ExampleText("list-service-digest");
   std::string lf;
   for (char c : digest) {
     if (c != '\r') lf += c;
@@ -40,27 +41,28 @@ TEST_F(HostProgram, LineFeedFileSplitsLikeItsCrLfOriginal) {
   WriteFile(Path("lf.eml"), lf);
   const HostRun run = Host("split --folder maildir lf.eml");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kListServiceCount);
+  EXPECT_EQ(run.err, kListServiceCount);
   EXPECT_EQ(StoredMessages(), Golden("list-service-digest"));
 }
 
 TEST_F(HostProgram, StandardInputIsASelectedMessage) {
+  BringExample("mailing-list-digest", "digest.eml");
   const HostRun run = Host("split --folder maildir -", {}, Environment("TESSARUNE_HOST"),
-                           SourceFile("examples/mailing-list-digest.eml").string());
+                           Path("digest.eml").string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
 }
 
 TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run = Host("split -v --folder maildir digest.eml");
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
     lines.push_back(run.out.substr(at, end - at));
   }
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3] + "\n", kListServiceCount);
+  ASSERT_EQ(lines.size(), 3u) << "only the paths go to standard output";
+  EXPECT_EQ(run.err, kListServiceCount);
   const std::vector<std::string> golden = Golden("list-service-digest");
   for (std::size_t i = 0; i < 3; ++i) {
     std::string path = lines[i];
@@ -70,11 +72,11 @@ TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
 }
 
 TEST_F(HostProgram, MboxReceivesQuotedMessages) {
-  WriteFile(Path("digest.eml"),
-            "From: x\r\nTo: palmware-ml@ml.so-net.ne.jp\r\nSubject: d\r\n\r\nTopics\r\n\r\n" +
-                std::string(30, '-') +
-                "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
-                std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
+  WriteFile(Path("digest.eml"), "From: x\r\nTo: " TESSARUNE_MAILING_LIST_ADDRESS
+                                "\r\nSubject: d\r\n\r\nTopics\r\n\r\n" +
+                                    std::string(30, '-') +
+                                    "\r\n\r\nDate: d1\r\n\r\nFrom here on\r\n>From there\r\n\r\n" +
+                                    std::string(30, '-') + "\r\n\r\nDate: d2\r\n\r\nlast");
   const HostRun run = Host("split --mbox out.mbox digest.eml");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string mbox = ReadFile(Path("out.mbox"));
@@ -89,18 +91,25 @@ TEST_F(HostProgram, MboxReceivesQuotedMessages) {
 TEST_F(HostProgram, InfoShowsTheRecordAndTheMenuItem) {
   const HostRun run = Host("info");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "leading value: 10\n"
-            "name: Tessarune\n"
-            "version: Ver.1.0.0\n"
-            "date: 2026/12/20\n"
-            "author: Tessarune project\n"
-            "mail address: tessarune@example.invalid\n"
-            "home page: https://tessarune.example.invalid/\n"
-            "description: ダイジェストなメールをばらす\n"
-            "  ・eGroups/Yahoo!Groups\n"
-            "  ・Palmware-ML(So-net)\n"
-            "menu 9 item: ばらす (identifier 40001, command 35000)\n");
+  const std::string record =
+      "leading value: 10\n"
+      "name: Tessarune\n"
+      "version: Ver." TESSARUNE_VERSION
+      "\n"
+      "date: " TESSARUNE_RELEASE_DATE
+      "\n"
+      "author: " TESSARUNE_AUTHOR
+      "\n"
+      "mail address: " TESSARUNE_MAIL_ADDRESS
+      "\n"
+      "home page: " TESSARUNE_HOME_PAGE
+      "\n"
+      "description: ダイジェストなメールをばらす\n"
+      "  ・eGroups/Yahoo!Groups\n"
+      "  ・Palmware-ML(So-net)\n"
+      "menu 9 item: ばらす (identifier 40001, command 35000)\n";
+  EXPECT_EQ(run.out.substr(0, record.size()), record);
+  EXPECT_TRUE(run.out.substr(record.size()).starts_with("settings file: ")) << run.out;
 }
 
 TEST_F(HostProgram, InformationRecordKeepsEveryByteOutsideItsFields) {
@@ -114,11 +123,11 @@ TEST_F(HostProgram, InformationRecordKeepsEveryByteOutsideItsFields) {
   };
   expected.replace(0, 4, std::string("\x0a\x00\x00\x00", 4));
   put(4, "Tessarune");
-  put(104, "Ver.1.0.0");
-  put(204, "2026/12/20");
-  put(304, "Tessarune project");
-  put(404, "tessarune@example.invalid");
-  put(504, "https://tessarune.example.invalid/");
+  put(104, "Ver." TESSARUNE_VERSION);
+  put(204, TESSARUNE_RELEASE_DATE);
+  put(304, TESSARUNE_AUTHOR);
+  put(404, TESSARUNE_MAIL_ADDRESS);
+  put(504, TESSARUNE_HOME_PAGE);
   put(604,
       "\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58\x83\x67\x82\xc8\x83\x81\x81\x5b\x83\x8b\x82\xf0"
       "\x82\xce\x82\xe7\x82\xb7\r\n\x81\x45"
@@ -134,7 +143,7 @@ TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
   const HostRun run =
       Host("info", {{"TESSARUNE_TEST_LOG", "calls.log"}, {"TESSARUNE_TEST_MENUS", ""}});
   ASSERT_EQ(run.status, 0) << run.err;
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   fs::remove(Path("calls.log"));
   const HostRun split =
       Host("split --folder maildir digest.eml",
@@ -152,12 +161,12 @@ TEST_F(HostProgram, OnlyMenuNineGetsTheItem) {
 }
 
 TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run = Host("split --folder maildir digest.eml",
                            {{"TESSARUNE_TEST_LOG", "calls.log"},
                             {"TESSARUNE_TEST_COMMANDS", "0,34999,35001,40001,-35000"}});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kListServiceCount) << "only the chosen item splits";
+  EXPECT_EQ(run.err, kListServiceCount) << "only the chosen item splits";
   const std::vector<std::string> log = CallLog();
   const auto first = std::find(log.begin(), log.end(), "command 0");
   ASSERT_NE(first, log.end());
@@ -170,7 +179,7 @@ TEST_F(HostProgram, CommandsOtherThanTheSplitDoNothing) {
 }
 
 TEST_F(HostProgram, HostLackingOneFunctionCannotLoadThePlugin) {
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run =
       Host("split --folder maildir digest.eml", {}, Environment("TESSARUNE_HOST_WITHOUT_VERSION"));
   EXPECT_EQ(run.status, 3);
@@ -182,10 +191,11 @@ TEST_F(HostProgram, HostLackingOneFunctionCannotLoadThePlugin) {
 // Every way the split command can end, with the host state it leaves.
 TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
   const std::string listDigest = "list.eml";
-  Bring("examples/list-service-digest.eml", listDigest);
-  WriteFile(Path("header-only.eml"), "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n");
-  WriteFile(Path("empty-digest.eml"),
-            "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n");
+  BringExample("list-service-digest", listDigest);
+  const std::string listHeader =
+      "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n";
+  WriteFile(Path("header-only.eml"), listHeader);
+  WriteFile(Path("empty-digest.eml"), listHeader + "\r\n");
   WriteFile(Path("not-digest.eml"), "From: a\r\nTo: me@home.jp\r\nSubject: hello\r\n\r\nhi\r\n");
   const std::string threadsOpen = "state: threads open, message text released";
   const std::string threadsClosed = "state: threads closed, message text released";
@@ -194,7 +204,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
     std::string files;
     Variables controls;
     int status;
-    std::string boxes;
+    std::string err;       // the boxes and the host's notices
     std::string lastCall;  // the last host call before the final state
     std::string state;
     std::size_t stored;
@@ -203,7 +213,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        listDigest,
        {{"TESSARUNE_TEST_BUSY", "1"}},
        1,
-       "",
+       "tessarune: no result: the plug-in did not read the message\n",
        "EDA_IsCommunicatingNow() = 1",
        threadsClosed,
        0},
@@ -216,8 +226,8 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        threadsOpen,
        0},
       {"none selected",
-       "",
-       {},
+       listDigest,
+       {{"TESSARUNE_TEST_NO_SELECTION", "1"}},
        1,
        "error (warning): メッセージを1つだけ指定してください\n",
        "EDA_GetMessageCount(1) = 0",
@@ -243,7 +253,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        "header-only.eml",
        {},
        1,
-       "",
+       "tessarune: no result: the message has no empty line after its header\n",
        "EDA_CloseAllThread()",
        threadsClosed,
        0},
@@ -267,7 +277,9 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        listDigest,
        {{"TESSARUNE_TEST_REFUSE", "2"}},
        2,
-       "result (plain, no owner): NG\n" + kListServiceCount,
+       "tessarune: message 2 not stored: store refused as the test asked\n"
+       "result (plain, no owner): NG\n" +
+           kListServiceCount + "tessarune: 1 of 3 messages could not be stored\n",
        "EDA_CloseAllThread()",
        threadsClosed,
        2},
@@ -280,7 +292,8 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
     controls["TESSARUNE_TEST_LOG"] = "calls.log";
     const HostRun run = Host("split --folder maildir " + c.files, controls);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(run.out, c.boxes);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.lastCall);
@@ -290,7 +303,7 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
 }
 
 TEST_F(HostProgram, SplitCommandCallsTheHostInOrder) {
-  Bring("examples/mailing-list-digest.eml", "digest.eml");
+  BringExample("mailing-list-digest", "digest.eml");
   const HostRun run =
       Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_LOG", "calls.log"}});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -319,7 +332,7 @@ TEST_F(HostProgram, SplitCommandCallsTheHostInOrder) {
 
 TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
   fs::create_directories(Path("a-directory"));
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   std::string longFolder;
   while (longFolder.size() < 264) longFolder += "folder/";
   const struct {
@@ -352,7 +365,8 @@ TEST_F(HostProgram, RefusesBadArgumentsBeforeTouchingTheFolder) {
 // A list-service digest of three posts; the second one's body is `secondBody`.
 std::string ThreePostDigest(const std::string& secondBody) {
   const std::string separator = std::string(72, '_') + "\r\n" + std::string(72, '_') + "\r\n";
-  std::string digest = "From: a\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] d\r\n\r\n";
+  std::string digest =
+      "From: a\r\nTo: abc@" TESSARUNE_LIST_SERVICE_DOMAIN_A "\r\nSubject: [abc] d\r\n\r\n";
   for (int n = 1; n <= 3; ++n) {
     digest += separator + "Message: " + std::to_string(n) + "\r\nSubject: s" + std::to_string(n) +
               "\r\n\r\n" + (n == 2 ? secondBody : "body\r\n");
@@ -365,23 +379,26 @@ TEST_F(HostProgram, AllocationFailuresShowMallocNg) {
   constexpr std::size_t kSize = 48 << 20;
   const std::string digest = ThreePostDigest(std::string(kSize, 'x') + "\r\n");
   WriteFile(Path("big.eml"), digest);
+  // Half the room the allocation needs, given when the command starts (for the plug-in's
+  // copy of the text) or once the host's text is released (for the working buffer).
   const struct {
     const char* name;
-    std::size_t limit;  // room for the plug-in's copy of the text, then its working buffer
+    const char* limit;
     std::string lastCall;
   } cases[] = {
-      {"the command's copy", kSize / 2, "EDA_ReleaseEdmaxBuffer()"},
-      {"the driver's working buffer", kSize + kSize / 2, "EDA_CloseAllThread()"},
+      {"the command's copy", "TESSARUNE_TEST_HEAP_LIMIT", "EDA_ReleaseEdmaxBuffer()"},
+      {"the driver's working buffer", "TESSARUNE_TEST_HEAP_LIMIT_AT_RELEASE",
+       "EDA_CloseAllThread()"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(Path("calls.log"));
-    const HostRun run = Host("split --folder maildir big.eml",
-                             {{"TESSARUNE_TEST_LOG", "calls.log"},
-                              {"TESSARUNE_TEST_HEAP_LIMIT", std::to_string(c.limit)}});
+    const HostRun run =
+        Host("split --folder maildir big.eml",
+             {{"TESSARUNE_TEST_LOG", "calls.log"}, {c.limit, std::to_string(kSize / 2)}});
     if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.out, "result (error): malloc NG\n");
+    EXPECT_EQ(run.err, "result (error): malloc NG\n");
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.lastCall);
@@ -400,9 +417,13 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
       Host("split --folder maildir digest.eml", {{"TESSARUNE_TEST_FILE_LIMIT", "8192"}});
   if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("message 2 not stored"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out,
-            "result (plain, no owner): NG\nresult (information): 3 個のメッセージにばらしました\n");
+  EXPECT_TRUE(run.err.starts_with("tessarune: message 2 not stored: ")) << run.err;
+  EXPECT_NE(run.err.find("\nresult (plain, no owner): NG\n"
+                         "result (information): 3 個のメッセージにばらしました\n"
+                         "tessarune: 1 of 3 messages could not be stored\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
   const std::vector<std::string> expected = {"Subject: [abc] s1\r\n\r\nbody\r\n",
                                              "Subject: [abc] s3\r\n\r\nbody\r\n"};
   EXPECT_EQ(StoredMessages(), expected);
@@ -419,20 +440,20 @@ TEST_F(HostProgram, FailedStoreLeavesNoPartialMessage) {
 }
 
 TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
-  std::string digest = ReadFile(SourceFile("examples/list-service-digest.eml"));
+  std::string digest = ExampleText("list-service-digest");
   const std::size_t cut = digest.find("Message: 3");
   WriteFile(Path("zero-byte.eml"), digest.substr(0, cut) + '\0' + digest.substr(cut));
   const HostRun run = Host("split --folder maildir zero-byte.eml");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("zero-byte.eml: holds a NUL byte at offset " + std::to_string(cut)),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(run.out, "result (information): 2 個のメッセージにばらしました\n");
+  EXPECT_EQ(run.status, 1) << "the whole file was not used";
+  EXPECT_EQ(run.err, "tessarune: zero-byte.eml: holds a NUL byte at offset " + std::to_string(cut) +
+                         "; the message ends there\n"
+                         "result (information): 2 個のメッセージにばらしました\n");
+  EXPECT_EQ(StoredMessages().size(), 2u);
 }
 
 TEST_F(HostProgram, UnreadableInputIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  Bring("examples/list-service-digest.eml", "secret.eml");
+  BringExample("list-service-digest", "secret.eml");
   fs::permissions(Path("secret.eml"), fs::perms::none);
   const HostRun run = Host("split --folder maildir secret.eml");
   EXPECT_EQ(run.status, 2);
@@ -442,7 +463,7 @@ TEST_F(HostProgram, UnreadableInputIsRefused) {
 
 TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
   WriteFile(Path("plain-file"), "x");
-  Bring("examples/list-service-digest.eml", "digest.eml");
+  BringExample("list-service-digest", "digest.eml");
   const HostRun run = Host("split --folder plain-file/maildir digest.eml");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("plain-file"), std::string::npos) << run.err;
@@ -452,7 +473,8 @@ TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
 TEST_F(HostProgram, HelpDocumentsTheCommandLine) {
   const HostRun run = Host("--help");
   EXPECT_EQ(run.status, 0);
-  for (const char* word : {"split", "info", "--folder", "--mbox", "-v", "Exit status"}) {
+  for (const char* word :
+       {"split", "info", "--folder", "--mbox", "--settings", "-v", "Exit status"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
 }

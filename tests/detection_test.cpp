@@ -1,64 +1,106 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "digest/split_driver.h"
-#include "tests/recording_host.h"
+#include "tests/digest_fixtures.h"
+#include "tests/recording_output.h"
 
 namespace {
+
+const std::string kListService = "list-service";
+const std::string kMailingList = "mailing-list";
+const std::string kNotADigest = "no layout";
+
+std::string LayoutName(const Detection& found) {
+  return found.layout == nullptr ? kNotADigest : std::string(found.layout->name);
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 struct DetectionCase {
   const char* name;
   std::string header;
-  DigestKind kind;
+  std::string layout;
   std::string prefix;
 };
 
-TEST(DetectDigestKind, RecognisesLayoutsFromTheToLineOn) {
-  const DetectionCase cases[] = {
-      {"list service A", "From: x\r\nTo: abc@egroups.co.jp\r\nSubject: [abc] Digest 1\r\n",
-       DigestKind::kListService, "[abc] "},
-      {"list service B", "From: x\r\nTo: abc@yahoogroups.com\r\nSubject: [abc] Digest\r\n",
-       DigestKind::kListService, "[abc] "},
-      {"domain on a later line", "From: x\r\nTo: me@home.jp\r\nReply-To: abc@egroups.co.jp\r\n",
-       DigestKind::kListService, ""},
-      {"domain before the To: line does not count",
-       "From: abc@egroups.co.jp\r\nTo: me@home.jp\r\nSubject: [abc] x\r\n", DigestKind::kNotADigest,
-       ""},
-      {"domain in angle brackets does not end the line",
-       "From: x\r\nTo: <abc@egroups.co.jp>\r\nSubject: [abc] x\r\n", DigestKind::kNotADigest, ""},
-      {"domain is case-sensitive", "From: x\r\nTo: abc@EGROUPS.CO.JP\r\n", DigestKind::kNotADigest,
-       ""},
-      {"To: as the first line has no line end before it",
-       "To: abc@egroups.co.jp\r\nSubject: [abc] x\r\n", DigestKind::kNotADigest, ""},
-      {"mailing list in To:", "From: x\r\nTo: palmware-ml@ml.so-net.ne.jp\r\n",
-       DigestKind::kMailingList, ""},
-      {"mailing list in Cc: after To:",
-       "From: x\r\nTo: me@home.jp\r\nCc: <palmware-ml@ml.so-net.ne.jp>, y@z\r\n",
-       DigestKind::kMailingList, ""},
-      {"both: list service wins with its own tag",
-       "From: x\r\nTo: abc@egroups.co.jp\r\nCc: palmware-ml@ml.so-net.ne.jp\r\n"
-       "Subject: [abc] Digest\r\n",
-       DigestKind::kListService, "[abc] "},
-      {"no To: line", "From: abc@egroups.co.jp\r\nSubject: [abc] x\r\n", DigestKind::kNotADigest,
-       ""},
-  };
-  for (const DetectionCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    InstallRecordingHost();
-    EXPECT_EQ(DetectDigestKind(c.header), c.kind);
-    EXPECT_EQ(std::string(SubjectPrefix), c.prefix);
+void ExpectDetects(const DetectionCase& c, const DetectionSettings& settings) {
+  SCOPED_TRACE(c.name);
+  InstallRecordingOutput();
+  const Detection found = DetectDigestKind(c.header, settings);
+  EXPECT_EQ(LayoutName(found), c.layout);
+  EXPECT_EQ(std::string(SubjectPrefix), c.prefix);
+  EXPECT_EQ(found.header, c.header);
+  if (found.layout != nullptr) {
+    EXPECT_EQ(found.subjectPrefix, c.prefix) << "the prefix handed to the splitter";
   }
 }
 
+TEST(DetectDigestKind, RecognisesLayoutsFromTheToLineOn) {
+  const std::string a = kListServiceDomainA;
+  const std::string b = kListServiceDomainB;
+  const std::string ml = kMailingListAddress;
+  const DetectionCase cases[] = {
+      {"list service A", "From: x\r\nTo: abc@" + a + "\r\nSubject: [abc] Digest 1\r\n",
+       kListService, "[abc] "},
+      {"list service B", "From: x\r\nTo: abc@" + b + "\r\nSubject: [abc] Digest\r\n", kListService,
+       "[abc] "},
+      {"domain on a later line", "From: x\r\nTo: me@home.jp\r\nReply-To: abc@" + a + "\r\n",
+       kListService, ""},
+      {"domain before the To: line does not count",
+       "From: abc@" + a + "\r\nTo: me@home.jp\r\nSubject: [abc] x\r\n", kNotADigest, ""},
+      {"domain in angle brackets does not end the line",
+       "From: x\r\nTo: <abc@" + a + ">\r\nSubject: [abc] x\r\n", kNotADigest, ""},
+      {"domain followed by a lone LF does not end the line",
+       "From: x\r\nTo: abc@" + a + "\n\r\nSubject: [abc] x\r\n", kNotADigest, ""},
+      {"domain without its @ does not count", "From: x\r\nTo: abc." + a + "\r\n", kNotADigest, ""},
+      {"domain is case-sensitive", "From: x\r\nTo: abc@" + UpperCase(a) + "\r\n", kNotADigest, ""},
+      {"To: as the first line has no line end before it",
+       "To: abc@" + a + "\r\nSubject: [abc] x\r\n", kNotADigest, ""},
+      {"mailing list in To:", "From: x\r\nTo: " + ml + "\r\n", kMailingList, ""},
+      {"mailing list in Cc: after To:", "From: x\r\nTo: me@home.jp\r\nCc: <" + ml + ">, y@z\r\n",
+       kMailingList, ""},
+      {"mailing list address before the To: line does not count",
+       "From: " + ml + "\r\nTo: me@home.jp\r\n", kNotADigest, ""},
+      {"both: list service wins with its own tag",
+       "From: x\r\nTo: abc@" + a + "\r\nCc: " + ml + "\r\nSubject: [abc] Digest\r\n", kListService,
+       "[abc] "},
+      {"no To: line", "From: abc@" + a + "\r\nSubject: [abc] x\r\n", kNotADigest, ""},
+  };
+  for (const DetectionCase& c : cases) ExpectDetects(c, BuildSettings());
+}
+
+TEST(DetectDigestKind, EverySettingsEntryRecognisesItsLayout) {
+  const DetectionSettings settings = {{"@one.example", "@two.example"},
+                                      {"first-ml@example.jp", "second-ml@example.jp"}};
+  const DetectionCase cases[] = {
+      {"first domain", "From: x\r\nTo: l@one.example\r\nSubject: [l] d\r\n", kListService, "[l] "},
+      {"second domain", "From: x\r\nTo: l@two.example\r\nSubject: [l] d\r\n", kListService, "[l] "},
+      {"second domain must end its line too", "From: x\r\nTo: l@two.example.jp\r\n", kNotADigest,
+       ""},
+      {"first address", "From: x\r\nTo: first-ml@example.jp\r\n", kMailingList, ""},
+      {"second address inside a longer one", "From: x\r\nTo: the-second-ml@example.jp.net\r\n",
+       kMailingList, ""},
+      {"the build's own domain is not among them",
+       "From: x\r\nTo: abc@" + kListServiceDomainA + "\r\n", kNotADigest, ""},
+  };
+  for (const DetectionCase& c : cases) ExpectDetects(c, settings);
+}
+
 TEST(DetectDigestKind, EveryDigestRewritesThePrefixButOtherMessagesKeepIt) {
-  InstallRecordingHost();
-  DetectDigestKind("From: x\r\nTo: a@egroups.co.jp\r\nSubject: [abc] d\r\n");
+  InstallRecordingOutput();
+  DetectDigestKind("From: x\r\nTo: a@" + kListServiceDomainA + "\r\nSubject: [abc] d\r\n",
+                   BuildSettings());
   ASSERT_STREQ(SubjectPrefix, "[abc] ");
-  DetectDigestKind("From: x\r\nTo: nobody@home.jp\r\n");
+  DetectDigestKind("From: x\r\nTo: nobody@home.jp\r\n", BuildSettings());
   EXPECT_STREQ(SubjectPrefix, "[abc] ") << "a message that is no digest leaves the prefix";
-  DetectDigestKind("From: x\r\nTo: palmware-ml@ml.so-net.ne.jp\r\n");
+  DetectDigestKind("From: x\r\nTo: " + kMailingListAddress + "\r\n", BuildSettings());
   EXPECT_STREQ(SubjectPrefix, "") << "a mailing-list digest empties it";
 }
 
@@ -84,7 +126,7 @@ TEST(ExtractSubjectTag, TakesTheBracketedTagOfTheSubjectLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallRecordingHost();
+    InstallRecordingOutput();
     std::strcpy(SubjectPrefix, "[old] ");
     ExtractSubjectTag(c.header);
     EXPECT_EQ(std::string(SubjectPrefix), c.prefix);

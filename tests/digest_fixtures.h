@@ -1,7 +1,16 @@
 // Small builders for digest texts, so that each test shows only the bytes that matter.
+//
+// The addresses in the headers are those of the build's detection settings, so that the
+// tests hold for any build.
 #pragma once
 
 #include <string>
+
+#include "tessarune/build_settings.h"
+
+inline const std::string kListServiceDomainA = TESSARUNE_LIST_SERVICE_DOMAIN_A;
+inline const std::string kListServiceDomainB = TESSARUNE_LIST_SERVICE_DOMAIN_B;
+inline const std::string kMailingListAddress = TESSARUNE_MAILING_LIST_ADDRESS;
 
 // List-service layout.
 inline std::string Underscores(int count = 72) { return std::string(count, '_'); }
@@ -14,12 +23,8 @@ inline std::string ListMessageStart(int n) {
 
 // A header whose To: line ends in the first list service's domain, tagged [abc].
 inline std::string ListDigestHeader(const std::string& subjectTag = "[abc]") {
-  return "From: abc-owner@egroups.co.jp\r\n"
-         "To: abc@egroups.co.jp\r\n"
-         "Subject: " +
-         subjectTag +
-         " Digest Number 12\r\n"
-         "\r\n";
+  return "From: abc-owner@" + kListServiceDomainA + "\r\nTo: abc@" + kListServiceDomainA +
+         "\r\nSubject: " + subjectTag + " Digest Number 12\r\n\r\n";
 }
 
 // One post as the list service writes it: indented header lines.
@@ -40,10 +45,8 @@ inline std::string Hyphens() { return std::string(30, '-'); }
 inline std::string MailSeparator() { return "\r\n" + Hyphens() + "\r\n\r\n"; }
 
 inline std::string MailDigestHeader() {
-  return "From: palmware-ml-owner@ml.so-net.ne.jp\r\n"
-         "To: palmware-ml@ml.so-net.ne.jp\r\n"
-         "Subject: Palmware-ML Digest V1 #42\r\n"
-         "\r\n";
+  return "From: list-owner@example.jp\r\nTo: " + kMailingListAddress +
+         "\r\nSubject: Palmware-ML Digest V1 #42\r\n\r\n";
 }
 
 inline std::string MailPost(int n, const std::string& body) {

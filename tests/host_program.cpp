@@ -12,8 +12,12 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const std::pair<std::string, const char*> options[] = {
       {"--host=", "TESSARUNE_HOST"},
+      {"--test-host=", "TESSARUNE_TEST_HOST"},
       {"--host-without-version=", "TESSARUNE_HOST_WITHOUT_VERSION"},
-      {"--source-dir=", "TESSARUNE_SOURCE_DIR"}};
+      {"--module=", "TESSARUNE_MODULE"},
+      {"--source-dir=", "TESSARUNE_SOURCE_DIR"},
+      {"--preload-library=", "TESSARUNE_PRELOAD_LIBRARY"},
+      {"--split-after-release-plugin=", "TESSARUNE_SPLIT_AFTER_RELEASE_PLUGIN"}};
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     for (const auto& [prefix, name] : options) {

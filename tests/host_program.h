@@ -1,9 +1,13 @@
 // The fixture of the end-to-end tests: runs the stand-in host program in a directory of
 // its own, against the native build or the Windows build under Wine.
 //
-// The test program's arguments: --host=COMMAND starts the host ("path/tessarune", or
-// "wine path/tessarune.exe"), --host-without-version=COMMAND its variant lacking
-// EDA_GetEdmaxVersion, and --source-dir=DIR is the checkout.
+// The test program's arguments: --host=COMMAND starts the host users run
+// ("path/tessarune", or "wine path/tessarune.exe"), --test-host=COMMAND its test variant,
+// which obeys the test controls (TESSARUNE_TEST_* variables), --host-without-version=COMMAND
+// the test variant lacking EDA_GetEdmaxVersion, --module=FILE the plug-in module it loads,
+// and --source-dir=DIR is the checkout. Only for the native build: --preload-library=FILE
+// supplies EDA_GetEdmaxVersion when preloaded, and --split-after-release-plugin=FILE is a
+// plug-in that splits the host's text after releasing it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +22,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tessarune/build_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -60,10 +66,14 @@ class HostProgram : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(directory_);
   }
 
-  // Runs the host in the test's directory with `arguments`, test controls in `variables`.
+  // Runs the host in the test's directory with `arguments`, environment variables (test
+  // controls) in `variables`: `program`, or by default the host users run, or its test
+  // variant when there are variables.
   HostRun Host(const std::string& arguments, const Variables& variables = {},
-               const std::string& program = Environment("TESSARUNE_HOST"),
-               const std::string& input = "/dev/null") {
+               std::string program = "", const std::string& input = "/dev/null") {
+    if (program.empty()) {
+      program = Environment(variables.empty() ? "TESSARUNE_HOST" : "TESSARUNE_TEST_HOST");
+    }
     std::string command = "cd " + Quote(directory_.string()) + " && env";
     for (const auto& [name, value] : variables) command += " " + name + "=" + Quote(value);
     command += " " + program + " " + arguments + " <" + input + " >out.txt 2>err.txt";
@@ -98,6 +108,29 @@ class HostProgram : public ::testing::Test {
   // Copies a file of the checkout into the test's directory.
   std::string Bring(const std::string& relative, const std::string& name) {
     fs::copy_file(SourceFile(relative), Path(name), fs::copy_options::overwrite_existing);
+    return name;
+  }
+
+  // The bundled example digest `example` (list-service-digest, mailing-list-digest),
+  // addressed to the lists of this build's detection settings. The examples are real
+  // digests of the lists the default build knows.
+  static std::string ExampleText(const std::string& example) {
+    std::string text = ReadFile(SourceFile("examples/" + example + ".eml"));
+    const std::pair<std::string, std::string> readdressed[] = {
+        {"@yahoogroups.com\r\n", "@" TESSARUNE_LIST_SERVICE_DOMAIN_B "\r\n"},
+        {"\r\nTo: palmware-ml@ml.so-net.ne.jp\r\n",
+         "\r\nTo: " TESSARUNE_MAILING_LIST_ADDRESS "\r\n"}};
+    for (const auto& [from, to] : readdressed) {
+      for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    return text;
+  }
+
+  // Writes ExampleText(example) into the test's directory as `name`.
+  std::string BringExample(const std::string& example, const std::string& name) {
+    WriteFile(Path(name), ExampleText(example));
     return name;
   }
 

@@ -7,37 +7,37 @@
 
 #include "digest/split_driver.h"
 #include "tests/digest_fixtures.h"
-#include "tests/recording_host.h"
+#include "tests/recording_output.h"
 
 namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
 
 TEST(HostileInput, FiftyMegabytesWithoutALineEnd) {
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   SplitCopy(std::string(50 * kMegabyte, 'x'));
-  EXPECT_TRUE(host.boxes.empty()) << "no empty line: nothing at all";
+  EXPECT_TRUE(output.outcomes.empty()) << "no empty line: nothing at all";
 
-  host = InstallRecordingHost();
+  output = InstallRecordingOutput();
   SplitCopy(ListDigestHeader() + ListMessageStart(1) + std::string(50 * kMegabyte, 'y'));
-  ASSERT_EQ(host.stores.size(), 1u) << "one header line that never ends";
-  EXPECT_EQ(host.stores[0].message, std::string(50 * kMegabyte, 'y'));
+  ASSERT_EQ(output.stores.size(), 1u) << "one header line that never ends";
+  EXPECT_EQ(output.stores[0], std::string(50 * kMegabyte, 'y'));
 }
 
 TEST(HostileInput, AMillionSeparators) {
   std::string listSeparators;
   for (int i = 0; i < 1'000'000; ++i) listSeparators += ListSeparator();
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   SplitCopy(ListDigestHeader() + ListPost(1, "s", "b\r\n") + listSeparators + "end");
-  EXPECT_EQ(host.Messages(), std::vector<std::string>{ListPostSplit(1, "s", "b\r\n")});
+  EXPECT_EQ(output.stores, std::vector<std::string>{ListPostSplit(1, "s", "b\r\n")});
 
   std::string mailSeparators;
   for (int i = 0; i < 1'000'000; ++i) mailSeparators += MailSeparator();
-  host = InstallRecordingHost();
+  output = InstallRecordingOutput();
   SplitCopy(MailDigestHeader() + "\r\n" + MailPost(1, "b") + mailSeparators + "end");
-  ASSERT_EQ(host.stores.size(), 1u);
+  ASSERT_EQ(output.stores.size(), 1u);
   // Each separator is followed by another, not by a Date: line: the body runs to the last.
-  EXPECT_EQ(host.stores[0].message.size(),
+  EXPECT_EQ(output.stores[0].size(),
             MailPost(1, "b").size() + (1'000'000 - 1) * MailSeparator().size());
 }
 
@@ -45,15 +45,15 @@ TEST(HostileInput, BodiesOfOnlyUnderscoresOrHyphens) {
   for (char fill : {'_', '-'}) {
     SCOPED_TRACE(std::string(1, fill));
     const std::string run(16 * kMegabyte, fill);
-    RecordingHost& host = InstallRecordingHost();
+    RecordingOutput& output = InstallRecordingOutput();
     SplitCopy(ListDigestHeader() + ListPost(1, "s", run));
-    ASSERT_EQ(host.stores.size(), 1u);
-    EXPECT_EQ(host.stores[0].message, ListPostSplit(1, "s", run));
+    ASSERT_EQ(output.stores.size(), 1u);
+    EXPECT_EQ(output.stores[0], ListPostSplit(1, "s", run));
 
-    host = InstallRecordingHost();
+    output = InstallRecordingOutput();
     SplitCopy(MailDigestHeader() + "\r\n" + MailPost(1, run));
-    ASSERT_EQ(host.stores.size(), 1u);
-    EXPECT_EQ(host.stores[0].message, MailPost(1, run));
+    ASSERT_EQ(output.stores.size(), 1u);
+    EXPECT_EQ(output.stores[0], MailPost(1, run));
   }
 }
 
@@ -64,34 +64,33 @@ TEST(HostileInput, ThousandsOfFoldedContinuationLines) {
     folded += "\r\n piece" + std::to_string(i);
     joined += "piece" + std::to_string(i);
   }
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   SplitCopy(MailDigestHeader() + "\r\nDate: d\r\n" + folded + "\r\n\r\nbody");
-  EXPECT_EQ(host.Messages(), std::vector<std::string>{"Date: d\r\n" + joined + "\r\n\r\nbody"});
+  EXPECT_EQ(output.stores, std::vector<std::string>{"Date: d\r\n" + joined + "\r\n\r\nbody"});
 
-  host = InstallRecordingHost();
+  output = InstallRecordingOutput();
   SplitCopy(ListDigestHeader() + ListMessageStart(1) + folded + "\r\n\r\nbody");
   const std::string prefixed = "Subject: [abc] " + joined.substr(9);
-  EXPECT_EQ(host.Messages(), std::vector<std::string>{prefixed + "\r\n\r\nbody"});
+  EXPECT_EQ(output.stores, std::vector<std::string>{prefixed + "\r\n\r\nbody"});
 }
 
 TEST(HostileInput, TenThousandByteSubjectTagIsNoTag) {
   const std::string tag = "[" + std::string(10'000, 't') + "]";
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   std::strcpy(SubjectPrefix, "[old] ");
   SplitCopy(ListDigestHeader(tag) + ListMessageStart(1) + "Subject: s\r\n\r\nb");
   EXPECT_STREQ(SubjectPrefix, "");
-  EXPECT_EQ(host.Messages(), std::vector<std::string>{"Subject: s\r\n\r\nb"});
+  EXPECT_EQ(output.stores, std::vector<std::string>{"Subject: s\r\n\r\nb"});
 }
 
 TEST(HostileInput, InvalidShiftJisIsCopiedAsItIs) {
   // Lone lead bytes, trail bytes that are line ends or colons, bytes no code page uses.
   const std::string bytes = "\x81\r\n\x82:\xff\xfd\x80\xa0\x9f";
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   SplitCopy(ListDigestHeader() + ListMessageStart(1) + "Subject: " + bytes + "\r\n\r\n" + bytes +
             ListSeparator());
-  ASSERT_EQ(host.stores.size(), 1u);
-  EXPECT_EQ(host.stores[0].message,
-            "Subject: [abc] \x81\r\n\x82: \xff\xfd\x80\xa0\x9f\r\n\r\n" + bytes);
+  ASSERT_EQ(output.stores.size(), 1u);
+  EXPECT_EQ(output.stores[0], "Subject: [abc] \x81\r\n\x82: \xff\xfd\x80\xa0\x9f\r\n\r\n" + bytes);
 }
 
 }  // namespace

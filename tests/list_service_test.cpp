@@ -5,7 +5,7 @@
 
 #include "digest/list_service_digest.h"
 #include "tests/digest_fixtures.h"
-#include "tests/recording_host.h"
+#include "tests/recording_output.h"
 
 namespace {
 
@@ -19,12 +19,11 @@ struct SplitCase {
 
 void ExpectSplit(const SplitCase& c) {
   SCOPED_TRACE(c.name);
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   SplitCopy(ListDigestHeader() + c.body);
-  EXPECT_EQ(host.Messages(), c.messages);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], CountBox(static_cast<int>(c.messages.size())));
-  for (const RecordedStore& store : host.stores) EXPECT_EQ(store.folderPath, "inbox");
+  EXPECT_EQ(output.stores, c.messages);
+  ASSERT_EQ(output.outcomes.size(), 1u);
+  EXPECT_EQ(output.outcomes[0], CountOutcome(static_cast<int>(c.messages.size())));
 }
 
 TEST(SplitListServiceDigest, NumbersAndSeparators) {
@@ -54,6 +53,12 @@ TEST(SplitListServiceDigest, NumbersAndSeparators) {
       {"single underscore line is no separator",
        ListPost(1, "one", "b1\r\n" + Underscores() + "\r\nMessage: 2\r\n") + ListSeparator(),
        {ListPostSplit(1, "one", "b1\r\n" + Underscores() + "\r\nMessage: 2\r\n")}},
+      {"second line of 73 underscores is no separator",
+       ListPost(1, "one",
+                "b1\r\n" + Underscores() + "\r\n" + Underscores(73) + "\r\nMessage: 2\r\n") +
+           ListSeparator(),
+       {ListPostSplit(1, "one",
+                      "b1\r\n" + Underscores() + "\r\n" + Underscores(73) + "\r\nMessage: 2\r\n")}},
       {"M line without digits takes the number further on",
        ListPost(1, "one", "b1\r\n") + ListSeparator() + "More\r\n" + ListSeparator() +
            "x 2 rest of line\r\nDate: d\r\n\r\nb2\r\n" + ListSeparator(),
@@ -80,6 +85,9 @@ TEST(SplitListServiceDigest, HeaderLines) {
       {"tab line is the next field",
        start + "Subject: s\r\n\tFrom: f\r\n" + end,
        {"Subject: [abc] s\r\nFrom: f\r\n\r\nbody\r\n"}},
+      {"line of one space and a tab continues the value, tab kept",
+       start + "Subject: long\r\n \tsubject\r\nFrom: f\r\n" + end,
+       {"Subject: [abc] long\tsubject\r\nFrom: f\r\n\r\nbody\r\n"}},
       {"lone LF continuation keeps the value",
        start + "Subject: ab\n cd\r\n" + end,
        {"Subject: [abc] abcd\r\n\r\nbody\r\n"}},
@@ -106,10 +114,10 @@ TEST(SplitListServiceDigest, HeaderLines) {
 }
 
 TEST(SplitListServiceDigest, EmptyPrefixLeavesSubjectsAlone) {
-  RecordingHost& host = InstallRecordingHost();
-  SplitCopy("From: x\r\nTo: abc@yahoogroups.com\r\nSubject: Digest\r\n\r\n" + ListMessageStart(1) +
-            "Subject:s\r\n\r\nb\r\n" + ListSeparator());
-  EXPECT_EQ(host.Messages(), Messages{"Subject: s\r\n\r\nb\r\n"});
+  RecordingOutput& output = InstallRecordingOutput();
+  SplitCopy("From: x\r\nTo: abc@" + kListServiceDomainB + "\r\nSubject: Digest\r\n\r\n" +
+            ListMessageStart(1) + "Subject:s\r\n\r\nb\r\n" + ListSeparator());
+  EXPECT_EQ(output.stores, Messages{"Subject: s\r\n\r\nb\r\n"});
 }
 
 TEST(SplitListServiceDigest, TextEndingInsideAHeaderStoresWhatIsThere) {
@@ -118,10 +126,19 @@ TEST(SplitListServiceDigest, TextEndingInsideAHeaderStoresWhatIsThere) {
        ListPost(1, "one", "b1\r\n") + ListMessageStart(2) + "Date: d\r\nSubj",
        {ListPostSplit(1, "one", "b1\r\n"), "Date: d\r\nSubj"}},
       {"ends after a fold", ListMessageStart(1) + "Subject: s\r\n ", {"Subject: [abc] s"}},
-      {"ends after the number line", ListMessageStart(1), {""}},
+      {"ends after the number line: no message at all", ListMessageStart(1), {}},
+      {"ends after the second number line: one message",
+       ListMessageStart(1) + "Subject: s\r\n\r\nb\r\n" + ListMessageStart(2),
+       {"Subject: [abc] s\r\n\r\nb\r\n"}},
       {"short name at the end is not taken for Subject",
        ListMessageStart(1) + "Subject: s\r\n\r\nb\r\n" + ListMessageStart(2) + "Subj",
        {"Subject: [abc] s\r\n\r\nb\r\n", "Subj"}},
+      {"Subject without its colon at the end gets no prefix",
+       ListMessageStart(1) + "Date: d\r\nSubject",
+       {"Date: d\r\nSubject"}},
+      {"Subject with its colon at the end gets the prefix",
+       ListMessageStart(1) + "Subject:",
+       {"Subject: [abc] "}},
   };
   for (const SplitCase& c : cases) ExpectSplit(c);
 }
@@ -130,13 +147,13 @@ TEST(SplitListServiceDigest, PrefixAndSpacesMayOutgrowTheDigest) {
   // Many short Subject fields: each gains a prefix, so the message is longer than the text.
   std::string fields;
   for (int i = 0; i < 200; ++i) fields += "Subject:x\r\n";
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   const std::string tag = "[" + std::string(200, 't') + "]";
   SplitCopy(ListDigestHeader(tag) + ListMessageStart(1) + fields + "\r\nb" + ListSeparator());
-  ASSERT_EQ(host.stores.size(), 1u);
+  ASSERT_EQ(output.stores.size(), 1u);
   std::string expected;
   for (int i = 0; i < 200; ++i) expected += "Subject: " + tag + " x\r\n";
-  EXPECT_EQ(host.stores[0].message, expected + "\r\nb");
+  EXPECT_EQ(output.stores[0], expected + "\r\nb");
 }
 
 TEST(FindListServiceMessage, ReturnsTheSeparatorAndTheNextHeader) {

@@ -7,7 +7,7 @@
 #include "digest/mailing_list_digest.h"
 #include "digest/split_driver.h"
 #include "tests/digest_fixtures.h"
-#include "tests/recording_host.h"
+#include "tests/recording_output.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ struct SplitCase {
 
 void ExpectSplit(const SplitCase& c) {
   SCOPED_TRACE(c.name);
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   SplitCopy(MailDigestHeader() + c.body);
-  EXPECT_EQ(host.Messages(), c.messages);
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0], CountBox(static_cast<int>(c.messages.size())));
+  EXPECT_EQ(output.stores, c.messages);
+  ASSERT_EQ(output.outcomes.size(), 1u);
+  EXPECT_EQ(output.outcomes[0], CountOutcome(static_cast<int>(c.messages.size())));
 }
 
 const std::string kIntro =
@@ -65,6 +65,10 @@ TEST(SplitMailingListDigest, MessagesAndSeparators) {
        kIntro + MailSeparator() + MailPost(1, "b1\r\n" + Hyphens() + "\r\n") + MailSeparator() +
            MailPost(2, "b2"),
        {MailPost(1, "b1")}},
+      {"line end without its CR before the hyphen line is no separator",
+       kIntro + MailSeparator() + MailPost(1, "b1\n" + Hyphens() + "\r\n\r\n" + MailPost(2, "b2")) +
+           MailSeparator() + kFooter,
+       {MailPost(1, "b1\n" + Hyphens() + "\r\n\r\n" + MailPost(2, "b2"))}},
       {"no separator after the last message: its body runs to the end",
        kIntro + MailSeparator() + MailPost(1, "b1") + MailSeparator() + MailPost(2, "tail"),
        {MailPost(1, "b1"), MailPost(2, "tail")}},
@@ -95,10 +99,10 @@ TEST(SplitMailingListDigest, HeaderLines) {
 }
 
 TEST(SplitMailingListDigest, SubjectPrefixOfAnEarlierDigestIsNotUsed) {
-  RecordingHost& host = InstallRecordingHost();
+  RecordingOutput& output = InstallRecordingOutput();
   std::strcpy(SubjectPrefix, "[old] ");
   SplitCopy(MailDigestHeader() + "\r\n" + MailPost(1, "b") + MailSeparator());
-  EXPECT_EQ(host.Messages(), Messages{MailPost(1, "b")});
+  EXPECT_EQ(output.stores, Messages{MailPost(1, "b")});
   EXPECT_STREQ(SubjectPrefix, "");
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/digest_fixtures.h"
-#include "tests/recording_host.h"
+#include "tests/recording_output.h"
 
 namespace {
 
@@ -148,11 +148,11 @@ void ExpectRoundTrip(Digest (*make)(DigestGenerator&)) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     DigestGenerator gen(seed);
     const Digest digest = make(gen);
-    RecordingHost& host = InstallRecordingHost();
+    RecordingOutput& output = InstallRecordingOutput();
     SplitCopy(digest.text);
-    ASSERT_EQ(host.Messages(), digest.posts);
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0], CountBox(static_cast<int>(digest.posts.size())));
+    ASSERT_EQ(output.stores, digest.posts);
+    ASSERT_EQ(output.outcomes.size(), 1u);
+    EXPECT_EQ(output.outcomes[0], CountOutcome(static_cast<int>(digest.posts.size())));
   }
 }
 

@@ -1,0 +1,63 @@
+// Reading the messages the user selects, as the host holds them before it hands one to the
+// plug-in. Design choices:
+// - A file is read as it is, never modified. Bare LF line ends are made CR LF, the host's
+//   line end; a NUL byte ends the text, as it ends a C string (the rest is not used).
+// - The host accepts messages of at most kLargestMessage bytes. A larger file is refused
+//   before it is read; a stream (a pipe, a device such as /dev/zero) is read only that far,
+//   so an endless one is refused instead of filling the memory.
+// - With --each, a file that begins with a "From " line is an mbox and each of its
+//   messages is read in turn, one at a time, so a large archive of digests never has to fit
+//   in memory whole. A message runs from the line after its "From " line to the next
+//   "From " line; the empty line before that belongs to the mbox. Quoted ">From " lines are
+//   unquoted as in mboxrd (one ">" less), which restores what the host's own mbox store and
+//   other mbox writers quoted.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// The largest message the host accepts: 512 MiB of its file.
+inline constexpr std::size_t kLargestMessage = std::size_t{512} << 20;
+
+struct InputMessage {
+  std::string name;   // the file, or "FILE, message N" for a message of an mbox
+  std::string text;   // the host's text of the message
+  std::string error;  // why it could not be read, when it could not; `text` is then empty
+  std::size_t nulOffset = std::string::npos;  // where a NUL byte cut the text short
+};
+
+// The messages of one file ("-" is standard input), in order.
+class MessageFile {
+ public:
+  // `eachOfMbox`: an mbox file gives its messages one by one; otherwise (and for any other
+  // file) the whole file is one message.
+  MessageFile(std::string name, bool eachOfMbox);
+  ~MessageFile();
+  MessageFile(const MessageFile&) = delete;
+  MessageFile& operator=(const MessageFile&) = delete;
+
+  // The next message; false when the file holds no more.
+  bool Next(InputMessage& message);
+
+ private:
+  std::string Open();
+  // Reads on into `into`, at most `room` bytes; returns how many came.
+  std::size_t ReadMore(std::string& into, std::size_t room);
+  void ReadWholeMessage(InputMessage& message);
+  void ReadMboxMessage(InputMessage& message);
+
+  std::string path_;
+  std::string name_;  // for the user: "standard input" for "-"
+  bool eachOfMbox_;
+  std::FILE* file_ = nullptr;
+  long long regularSize_ = -1;  // the size of a regular file; -1 for a stream
+  std::size_t bytesRead_ = 0;
+  bool atEnd_ = false;  // the end of the file, or a read error (readError_)
+  std::string readError_;
+  bool opened_ = false;
+  bool finished_ = false;
+  bool isMbox_ = false;
+  std::string pending_;  // read, not yet given out: for an mbox, from a "From " line on
+  int messageNumber_ = 0;
+};

@@ -1,0 +1,43 @@
+// An output for the splitting logic's tests: it records every message stored and every
+// outcome shown, and refuses the stores it is told to.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "digest/detection_settings.h"
+#include "digest/split_output.h"
+
+struct RecordedOutcome {
+  std::string title;
+  std::string text;
+  OutcomeIcon icon;
+
+  bool operator==(const RecordedOutcome&) const = default;
+};
+
+class RecordingOutput final : public SplitOutput {
+ public:
+  bool Store(std::string_view message) override;
+  void Show(const Outcome& outcome) override;
+
+  std::vector<std::string> stores;  // refused ones included
+  std::vector<RecordedOutcome> outcomes;
+  std::set<int> refusedStores;  // 1-based numbers of the stores to refuse
+};
+
+// Resets the recording output and the module's process-wide state (the subject prefix).
+RecordingOutput& InstallRecordingOutput();
+
+// The detection settings of the build.
+const DetectionSettings& BuildSettings();
+
+// Runs the split driver on a copy of `message`, as the split command would, with the
+// build's settings, into the recording output.
+void SplitCopy(std::string_view message);
+
+// The outcome of a split that made `count` messages, and of one that found no digest.
+RecordedOutcome CountOutcome(int count);
+RecordedOutcome NotADigestOutcome();
