@@ -1,6 +1,6 @@
-// How the time of the MIME, RFC 1153 and RFC 934 readers grows with the text: each runs on
-// texts built to be slow for it, at 2 MB and 16 MB, read from memory. Linear time means
-// about 8x.
+// How the time of the MIME, RFC 1153 and RFC 934 readers, and of a whole split through the
+// layout table, grows with the text: each runs on texts built to be slow for it, at 2 MB and
+// 16 MB, read from memory. Linear time means about 8x.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -15,6 +15,7 @@
 #include "digest/mime_digest.h"
 #include "digest/rfc1153_digest.h"
 #include "digest/rfc934_digest.h"
+#include "digest/split_driver.h"
 #include "digest/text_digest.h"
 #include "digest/transfer_decoding.h"
 
@@ -56,6 +57,24 @@ std::size_t Mime(const std::string& text) {
   return found ? found->size() : 0;
 }
 
+class CountingOutput final : public SplitOutput {
+ public:
+  bool Store(std::string_view message) override {
+    stored += message.size();
+    return true;
+  }
+  void Show(const Outcome& /*outcome*/) override {}
+  std::size_t stored = 0;
+};
+
+// The whole split through the layout table, as the split command runs it, of a copy.
+std::size_t SplitWhole(const std::string& text) {
+  std::string copy = text;
+  CountingOutput output;
+  SplitDigestMessage(copy.data(), copy.size() + 1, DetectionSettings{}, output);
+  return output.stored;
+}
+
 // A multipart/mixed nested as deep as it is followed, each level holding the rest.
 std::string DeepMultipart(std::size_t size) {
   const int levels = kMaxMultipartNesting;
@@ -92,10 +111,14 @@ const std::vector<Case>& Cases() {
        },
        Rfc1153},
       {"rfc934/boundaries-and-headers",
-       [](std::size_t size) { return Repeat("", "-\r\n\r\nFrom: a\r\nX: b\r\n", "-\r\n", size); },
+       [](std::size_t size) {
+         return Repeat("", "-m\r\n\r\nFrom: a\r\nX: b\r\n", "-end\r\n", size);
+       },
        Rfc934},
       {"rfc934/header-block-cut-by-text",
-       [](std::size_t size) { return Repeat("-\r\n\r\n", "From: a\r\n", "text\r\n-\r\n", size); },
+       [](std::size_t size) {
+         return Repeat("-start\r\n\r\n", "From: a\r\n", "text\r\n-end\r\n", size);
+       },
        Rfc934},
       {"mime/delimiter-like-lines",
        [](std::size_t size) {
@@ -105,6 +128,17 @@ const std::vector<Case>& Cases() {
        },
        Mime},
       {"mime/deepest-nesting", DeepMultipart, Mime},
+      {"split/plain-digest-posts",
+       [](std::size_t size) {
+         std::string text = "Subject: d\r\n\r\n" + std::string(70, '-') + "\r\n\r\n";
+         for (int n = 1; text.size() + 120 < size; ++n) {
+           text += "Message: " + std::to_string(n) +
+                   "\r\nFrom: a\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nbody\r\n\r\n" +
+                   kHyphens30 + "\r\n\r\n";
+         }
+         return text + "End of Test Digest\r\n*****\r\n";
+       },
+       SplitWhole},
       {"content-type/many-parameters",
        [](std::size_t size) {
          return Repeat("multipart/mixed", "; boundary*1=x; b=\"y\" (c)", "; boundary*0=z", size);

@@ -1,6 +1,7 @@
 #include "digest/mime_digest.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "digest/content_type.h"
 #include "digest/message_header.h"
@@ -78,3 +79,17 @@ std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_vie
   if (messages.empty()) return std::nullopt;
   return messages;
 }
+
+namespace {
+
+bool IsMimeDigest(std::string_view header, std::string_view body,
+                  const DetectionSettings& /*settings*/, FoundPosts& found) {
+  std::optional<std::vector<std::string_view>> posts = FindMimeDigestPosts(header, body);
+  if (!posts) return false;
+  found.posts = std::move(*posts);
+  return true;
+}
+
+}  // namespace
+
+const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest);

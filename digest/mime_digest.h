@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "digest/digest_layout.h"
+
 // Multiparts nested deeper than this are not looked into, which bounds the passes over any
 // byte of the body.
 inline constexpr int kMaxMultipartNesting = 8;
@@ -24,3 +26,6 @@ std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::str
 // views point into `body`.
 std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
                                                                  std::string_view body);
+
+// The row of the layout table: each message stored byte for byte, as it stands in its part.
+extern const DigestLayout kMimeDigestLayout;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/found_posts.h"
 #include "digest/message_header.h"
 #include "digest/text_lines.h"
 
@@ -177,3 +178,22 @@ std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
   found.dashStuffed = LooksDashStuffed(found.posts);
   return found;
 }
+
+namespace {
+
+bool IsRfc1153Digest(std::string_view header, std::string_view body,
+                     const DetectionSettings& /*settings*/, FoundPosts& found) {
+  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc1153Posts, found);
+  if (!posts) return false;
+  found.posts = posts->posts;
+  found.dashStuffed = posts->dashStuffed;
+  // A digest that is not dash-stuffed is Mailman's plain digest or its kin, which turns
+  // every post into text in the digest's charset but keeps the post's own Content-Type
+  // (multipart/mixed with its boundary, another charset) above it.
+  found.textFields = found.text.wasDecoded || !posts->dashStuffed;
+  return true;
+}
+
+}  // namespace
+
+const DigestLayout kRfc1153Layout = FoundPostsLayout("RFC 1153 digest", IsRfc1153Digest);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "digest/digest_layout.h"
 #include "digest/text_digest.h"
 
 // Finds the posts of an RFC 1153 digest in its (decoded) body text.
@@ -32,3 +33,7 @@
 // Mailman does not stuff dashes, nmh does: the posts are taken as dash-stuffed when every
 // line of them that begins with "-" begins with "- -", and at least one does.
 std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text);
+
+// The row of the layout table. Each post of a decoded digest, and of one that is not
+// dash-stuffed, is stored with the fields of text in the digest's charset.
+extern const DigestLayout kRfc1153Layout;

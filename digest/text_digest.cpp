@@ -56,6 +56,8 @@ std::optional<TextDigestBody> ReadTextDigestBody(std::string_view header, std::s
     case TransferEncoding::kIdentity:
       break;
   }
+  // The mail client's messages end at their first NUL, so no post could hold one.
+  if (text.decoded.find('\0') != std::string::npos) return std::nullopt;
   return text;
 }
 
@@ -130,10 +132,4 @@ std::string WithTextFields(std::string_view post, std::string_view charset) {
   }
   rebuilt += post.substr(pieces.header.size());
   return rebuilt;
-}
-
-std::string AssembleTextPost(std::string_view post, bool dashStuffed, const TextDigestBody& body) {
-  std::string assembled = dashStuffed ? UnstuffDashes(post) : std::string(post);
-  if (body.wasDecoded) assembled = WithTextFields(assembled, body.charset);
-  return assembled;
 }

@@ -21,7 +21,8 @@ struct TextDigestBody {
 
 // Reads the body of a message whose content is plain text: Content-Type text/plain, or none
 // (or one that cannot be read, which means the same). A base64 or quoted-printable body is
-// decoded. None for any other type.
+// decoded. None for any other type, and for a body that decodes to a NUL byte, which is
+// no text (the mail client's messages end at their first NUL).
 std::optional<TextDigestBody> ReadTextDigestBody(std::string_view header, std::string_view body);
 
 // Where the posts of a text digest lie, in order, as views into the text searched.
@@ -53,7 +54,3 @@ std::string UnstuffDashes(std::string_view post);
 // with that charset, and Content-Transfer-Encoding 8bit, each in place of the post's own
 // (the first kept in its place, repeats dropped) or added at the end of its header.
 std::string WithTextFields(std::string_view post, std::string_view charset);
-
-// A post as it is stored: unstuffed when the digest was dash-stuffed, and with the fields of
-// text in the digest's charset when it was cut from a decoded body.
-std::string AssembleTextPost(std::string_view post, bool dashStuffed, const TextDigestBody& body);

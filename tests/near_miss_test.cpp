@@ -5,11 +5,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "digest/mime_digest.h"
 #include "digest/rfc1153_digest.h"
 #include "digest/rfc934_digest.h"
 #include "digest/text_digest.h"
+#include "tests/recording_output.h"
 #include "tests/text_fixtures.h"
 
 namespace {
@@ -38,6 +40,7 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       {"mime-attachment.eml", "a multipart/mixed with text, HTML and a picture"},
       {"delivery-report.eml", "a delivery report returning the message"},
       {"encoded-rules.eml", "a rule and a header-like block once the base64 is decoded"},
+      {"pasted-digest.eml", "a whole digest pasted unquoted, with a comment and a signature"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.what);
@@ -51,6 +54,11 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       EXPECT_FALSE(FindRfc1153Posts(text->Text()));
       EXPECT_FALSE(FindRfc934Posts(text->Text()));
     }
+    // And through the whole layout table, as the split command runs it.
+    RecordingOutput& output = InstallRecordingOutput();
+    SplitCopy(message);
+    EXPECT_TRUE(output.stores.empty());
+    EXPECT_EQ(output.outcomes, (std::vector<RecordedOutcome>{NotADigestOutcome()}));
   }
 }
 

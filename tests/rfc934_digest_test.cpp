@@ -39,9 +39,13 @@ TEST(FindRfc934Posts, TheEncapsulatedMessagesOfForwards) {
            "intro\n-- \nsig in the preface\n\n------- Forwarded Message\n\n" + kMessage2 +
                "\n------- End of Forwarded Message\n",
            Texts{kMessage2}, true},
-          {"boundaries: a lone dash, a dash and a tab",
-           "-\n\n" + kMessage2 + "\n-\tnext\n\n" + kMessage2 + "\n-\n", Texts{kMessage2, kMessage2},
-           true},
+          {"boundaries: labelled by a word or by a tab and a word, and a lone dash between",
+           "-start\n\n" + kMessage2 + "\n-\n\n" + kMessage2 + "\n-\tend\n",
+           Texts{kMessage2, kMessage2}, true},
+          {"a section that is no message closes the encapsulation",
+           "------- Forwarded Messages\n\n" + kMessage1 + "\n------- End\n\ntrailer\n-- \n\n" +
+               kMessage2 + "\n-- end\n",
+           Texts{kMessage1}, true},
           {"\"- \" lines are no boundaries",
            "-- start\n\nFrom: a\n\n- not a boundary\n- - nor this\n-- end\n",
            Texts{"From: a\n\n- not a boundary\n- - nor this\n"}, true},
@@ -66,20 +70,29 @@ TEST(FindRfc934Posts, EvidenceOfAnEncapsulation) {
            "Hello\n--------\n\nFrom: John\nTo: Mary\nthe meeting is at noon\n--------\nBye\n",
            std::nullopt},
           {"no header at all", "a\n-- \n\nb\n-- \n\nc\n", std::nullopt},
+          {"opened by a bare rule (a digest pasted into a message)",
+           "See below.\n\n" + std::string(70, '-') + "\n\n" + kMessage2 + "\n" +
+               std::string(30, '-') + "\n\n" + kMessage2 + "\n------- End of it\n",
+           std::nullopt},
+          {"closed by a bare rule",
+           "------- Forwarded Message\n\n" + kMessage2 + "\n" + std::string(30, '-') + "\n",
+           std::nullopt},
+          {"closed by a signature line",
+           "------- Forwarded Message\n\n" + kMessage2 + "\n-- \nme\n", std::nullopt},
           {"empty", "", std::nullopt},
       });
 }
 
-TEST(FindRfc934Posts, AnNmhDigestGivesTheSamePostsAsTheDigestReading) {
+TEST(FindRfc934Posts, AnNmhDigestIsLeftToTheDigestReading) {
+  // Its hyphen rules are bare: the digest's trailer, not an encapsulation, is its evidence.
   const std::string text =
       Crlf("test-list Digest\n\nToday's Topics:\n\n" + std::string(60, '-') + "\n\n" + kMessage1 +
            "\n" + std::string(30, '-') + "\n\n" + kMessage2 + "\n" + std::string(30, '-') +
            "\n\nEnd of test-list Digest [Volume 1 Issue 3]\n*****\n");
-  const std::optional<TextDigestPosts> encapsulated = FindRfc934Posts(text);
+  EXPECT_FALSE(FindRfc934Posts(text));
   const std::optional<TextDigestPosts> digest = FindRfc1153Posts(text);
-  ASSERT_TRUE(encapsulated && digest);
-  EXPECT_EQ(Strings(encapsulated->posts), (Texts{Crlf(kMessage1), Crlf(kMessage2)}));
-  EXPECT_EQ(encapsulated->posts, digest->posts);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(Strings(digest->posts), (Texts{Crlf(kMessage1), Crlf(kMessage2)}));
   EXPECT_TRUE(digest->dashStuffed);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "digest/found_posts.h"
 #include "tests/text_fixtures.h"
 
 namespace {
@@ -39,6 +40,11 @@ TEST(ReadTextDigestBody, DecodesAndNamesTheCharset) {
       {"multipart is no text digest", Crlf("Content-Type: multipart/mixed; boundary=b\n"), "x",
        false, false, "", ""},
       {"HTML is no text digest", Crlf("Content-Type: text/html\n"), "x", false, false, "", ""},
+      {"base64 that decodes to a NUL is no text", Crlf("Content-Transfer-Encoding: base64\n"),
+       Crlf("YQBiCg==\n"), false, false, "", ""},
+      {"quoted-printable that decodes to a NUL is no text",
+       Crlf("Content-Transfer-Encoding: quoted-printable\n"), Crlf("a=00b\n"), false, false, "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,19 +154,22 @@ TEST(WithTextFields, ReplacesTheMimeFieldsOfAPost) {
                  "Content-Transfer-Encoding: 8bit\n\nb"));
 }
 
-TEST(AssembleTextPost, UnstuffsAndRelabelsAsTheDigestRequires) {
+TEST(StoredPost, UnstuffsAndRelabelsAsTheDigestRequires) {
   const std::string post = Crlf("From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n- -x\n");
-  TextDigestBody sent;
-  sent.asSent = post;
-  sent.charset = "utf-8";
-  TextDigestBody decoded = sent;
-  decoded.wasDecoded = true;
-  EXPECT_EQ(AssembleTextPost(post, false, sent), post);
-  EXPECT_EQ(AssembleTextPost(post, true, sent),
+  FoundPosts found;
+  found.text.charset = "utf-8";
+  EXPECT_EQ(StoredPost(post, found), post);
+  found.dashStuffed = true;
+  EXPECT_EQ(StoredPost(post, found),
             Crlf("From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"));
-  EXPECT_EQ(AssembleTextPost(post, true, decoded),
+  found.textFields = true;
+  EXPECT_EQ(StoredPost(post, found),
             Crlf("From: a\nContent-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\n"
                  "Content-Transfer-Encoding: 8bit\n\n-x\n"));
+  found.dashStuffed = false;
+  EXPECT_EQ(StoredPost(post, found),
+            Crlf("From: a\nContent-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\n"
+                 "Content-Transfer-Encoding: 8bit\n\n- -x\n"));
 }
 
 }  // namespace
