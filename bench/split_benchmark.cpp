@@ -11,12 +11,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/digest_generator.h"
+#include "bench/median_reporter.h"
 #include "digest/split_driver.h"
 #include "plugin/settings_file.h"
 
@@ -46,14 +46,6 @@ benchmark::internal::Benchmark* Register(const std::string& name,
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);
-}
-
-// Writes over twice the last-level cache (32 MB here), untimed, so that the next split
-// starts with none of its text cached, whatever its size.
-void EvictCaches() {
-  static std::string scratch(64 * kMegabyte, '\0');
-  for (std::size_t i = 0; i < scratch.size(); i += 64) scratch[i] = static_cast<char>(i);
-  benchmark::DoNotOptimize(scratch.data());
 }
 
 // Splits `text` over and over. The driver cuts the header in place by writing one NUL;
@@ -126,40 +118,22 @@ void RegisterAll() {
 }
 
 // Prints the usual table, then the ratios the benchmarks are for.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public MedianReporter {
  public:
-  SummaryReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintSummary() {
     std::printf("\nsplit time / copy time (target: at most 1.5 from 16 MB up)\n");
     for (const char* size : {"1MB", "16MB", "128MB"}) {
       for (const char* layout : {"list-service", "mailing-list"}) {
-        PrintRatio(std::string("split/") + layout + "/" + size, std::string("copy/") + size);
+        const std::string name = std::string("split/") + layout + "/" + size;
+        PrintRatio(name, name, std::string("copy/") + size);
       }
     }
     std::printf("\ntime at 16 MB / time at 2 MB (8x the input; target: at most 9)\n");
     for (const char* name : {"underscores", "hyphens", "separators", "no-colon-lines"}) {
       const std::string prefix = std::string("adversary/") + name + "/";
-      PrintRatio(prefix + "16MB", prefix + "2MB");
+      PrintRatio(prefix + "16MB", prefix + "16MB", prefix + "2MB");
     }
   }
-
- private:
-  void PrintRatio(const std::string& name, const std::string& base) {
-    if (!times_.contains(name) || !times_.contains(base)) return;
-    std::printf("  %-32s %6.2f\n", name.c_str(), times_[name] / times_[base]);
-  }
-
-  std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -1,15 +1,18 @@
 // What a digest layout is to the split: one row of the layout table (digest_layouts.h).
 //
-// A row says how the layout is recognised from the digest's header, where its first
-// message starts, and how one message is written. The split loop (split_driver.cpp) knows
+// A row says how the layout is recognised from the digest's header (and, for a layout
+// recognised by its structure, from its body), where its first message starts, and how one
+// message is written. The split loop (split_driver.cpp) knows
 // no layout: it asks the row for the first message, has it written into the working
 // buffer, stores it, and goes on until the row says no message follows.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "digest/detection_settings.h"
+#include "digest/found_posts.h"
 #include "digest/message_writer.h"
 
 struct DigestLayout;
@@ -19,32 +22,57 @@ struct Detection {
   const DigestLayout* layout = nullptr;  // null: not a digest this module knows
   std::string_view header;               // the digest's own header, for what a layout takes from it
   std::string_view subjectPrefix;        // put in front of each Subject, where the layout does
+  // What a layout recognised by its structure found; shared, so that the views into it stay
+  // valid however the Detection is copied.
+  std::shared_ptr<const FoundPosts> bodyPosts;
 };
 
 // Where the split stands.
 struct MessageCursor {
   const Detection& found;
   std::string_view body;  // the whole digest body; its NUL follows body.end()
-  const char* read;       // where the next message starts; null when none follows
+  const char* read;       // where the next message starts (in the body, or in what the layout
+                          // found there); null when none follows
   int number;             // that message's number, from 1
 };
 
 struct DigestLayout {
   std::string_view name;
 
-  // Whether `header` (up to and including its last line's CR LF) is this layout's.
-  bool (*recognise)(std::string_view header, const DetectionSettings& settings);
+  // Whether the digest with `header` (up to and including its last line's CR LF) and `body`
+  // is this layout's. A layout recognised by its body's structure leaves the posts it found
+  // in `found`, which is empty when it is called.
+  bool (*recognise)(std::string_view header, std::string_view body,
+                    const DetectionSettings& settings, FoundPosts& found);
 
   // Whether the digest's list tag becomes the subject prefix; otherwise it is emptied.
   bool takesSubjectTag;
 
-  // Where the first message starts in the body, or null when the body holds none.
-  const char* (*findFirstMessage)(std::string_view body);
+  // Where the first message starts in the body (or in what the layout found there), or null
+  // when the body holds none.
+  const char* (*findFirstMessage)(const Detection& found, std::string_view body);
 
   // Writes the message at cursor.read into `work` (cleared) and moves cursor.read to where
   // the next message starts, or to null. It must move on: either forward or to null.
   void (*writeMessage)(MessageCursor& cursor, MessageWriter& work);
 };
+
+// For the layouts recognised by their structure: the first of the posts they found, and
+// each post written as stored (unstuffed, with the fields of text, as found says), moving on
+// to the next post.
+const char* FirstFoundPost(const Detection& found, std::string_view body);
+void WriteFoundPost(MessageCursor& cursor, MessageWriter& work);
+
+// The row of a layout recognised by its structure: it stores the posts `recognise` found,
+// and puts no list tag in front of their Subjects.
+constexpr DigestLayout FoundPostsLayout(std::string_view name,
+                                        decltype(DigestLayout::recognise) recognise) {
+  return {.name = name,
+          .recognise = recognise,
+          .takesSubjectTag = false,
+          .findFirstMessage = FirstFoundPost,
+          .writeMessage = WriteFoundPost};
+}
 
 // The header from its "\r\nTo: " line on, where the list-service and mailing-list layouts
 // look for their addresses; empty when the header has no To: line after its first line.

@@ -8,9 +8,18 @@
 #include "digest/digest_layout.h"
 #include "digest/list_service_digest.h"
 #include "digest/mailing_list_digest.h"
+#include "digest/mime_digest.h"
+#include "digest/rfc1153_digest.h"
+#include "digest/rfc934_digest.h"
 
 // A list-service digest is one even when its header also carries the mailing-list address.
+// The layouts told by their body's structure come after the ones told by their header, so
+// that those keep every digest they had: a MIME digest's Content-Type first, then the RFC
+// 1153 digest's trailer, then RFC 934's boundaries, which a digest of the others also has.
 inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
     &kListServiceLayout,
     &kMailingListLayout,
+    &kMimeDigestLayout,
+    &kRfc1153Layout,
+    &kRfc934Layout,
 });

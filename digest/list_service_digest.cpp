@@ -88,7 +88,8 @@ bool HoldsAtLineEnd(std::string_view text, std::string_view wanted) {
   return false;
 }
 
-bool IsListServiceHeader(std::string_view header, const DetectionSettings& settings) {
+bool IsListServiceHeader(std::string_view header, std::string_view /*body*/,
+                         const DetectionSettings& settings, FoundPosts& /*found*/) {
   const std::string_view fromTo = FromToLine(header);
   for (const std::string& domain : settings.listServiceDomains) {
     if (HoldsAtLineEnd(fromTo, domain)) return true;
@@ -96,7 +97,7 @@ bool IsListServiceHeader(std::string_view header, const DetectionSettings& setti
   return false;
 }
 
-const char* FindFirstListServiceMessage(std::string_view body) {
+const char* FindFirstListServiceMessage(const Detection& /*found*/, std::string_view body) {
   const char* first = nullptr;
   FindListServiceMessage(body.data(), body.data() + body.size(), 0, first);
   return first;

@@ -38,7 +38,8 @@ void CopyMailingListHeader(const char*& read, MessageWriter& write,
   CopyHeaderEnd(read, write);
 }
 
-bool IsMailingListHeader(std::string_view header, const DetectionSettings& settings) {
+bool IsMailingListHeader(std::string_view header, std::string_view /*body*/,
+                         const DetectionSettings& settings, FoundPosts& /*found*/) {
   const std::string_view fromTo = FromToLine(header);
   for (const std::string& address : settings.mailingListAddresses) {
     if (fromTo.find(address) != std::string_view::npos) return true;
@@ -47,7 +48,7 @@ bool IsMailingListHeader(std::string_view header, const DetectionSettings& setti
 }
 
 // The first message starts at the first Date: line that follows a line end in the body.
-const char* FindFirstMailingListMessage(std::string_view body) {
+const char* FindFirstMailingListMessage(const Detection& /*found*/, std::string_view body) {
   const std::size_t firstDate = body.find(kFirstDateLine);
   return firstDate == std::string_view::npos ? nullptr : body.data() + firstDate + 2;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "digest/digest_layouts.h"
 #include "digest/message_texts.h"
@@ -26,7 +29,7 @@ void ShowSplitCount(int count, SplitOutput& output) {
 int SplitBody(const Detection& found, std::string_view body, MessageWriter& work,
               SplitOutput& output) {
   const DigestLayout& layout = *found.layout;
-  MessageCursor cursor{found, body, layout.findFirstMessage(body), 1};
+  MessageCursor cursor{found, body, layout.findFirstMessage(found, body), 1};
   int count = 0;
   for (; cursor.read != nullptr; ++cursor.number) {
     work.Clear();
@@ -54,9 +57,17 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
   const std::string_view header = whole.substr(0, headerEnd + 2);
   const std::string_view body = whole.substr(headerEnd + kHeaderEnd.size());
 
-  const Detection found = DetectDigestKind(header, settings);
-  MessageWriter work(size);
   const Outcome mallocFailed = {kResultTitle, kMallocFailedText, OutcomeIcon::kError};
+  // The layouts that read the body (decoding it, listing its posts) need memory to
+  // recognise it: memory running out there is a failure to allocate, as for the buffer.
+  Detection found;
+  try {
+    found = DetectDigestKind(header, settings, body);
+  } catch (const std::bad_alloc&) {
+    output.Show(mallocFailed);
+    return;
+  }
+  MessageWriter work(size);
   if (!work.Allocated()) {
     output.Show(mallocFailed);
     return;
@@ -72,21 +83,27 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     // The message being assembled is lost, not stored cut short; say so instead of a count.
     output.Show(mallocFailed);
     return;
+  } catch (const std::bad_alloc&) {
+    // So is a post that could not be unstuffed or given its fields.
+    output.Show(mallocFailed);
+    return;
   }
   ShowSplitCount(count, output);
 }
 
-Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings) {
+Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings,
+                           std::string_view body) {
   for (const DigestLayout* layout : kDigestLayouts) {
-    if (!layout->recognise(header, settings)) continue;
+    auto bodyPosts = std::make_shared<FoundPosts>();
+    if (!layout->recognise(header, body, settings, *bodyPosts)) continue;
     if (layout->takesSubjectTag) {
       ExtractSubjectTag(header);
     } else {
       SubjectPrefix[0] = '\0';
     }
-    return {layout, header, SubjectPrefix};
+    return {layout, header, SubjectPrefix, std::move(bodyPosts)};
   }
-  return {nullptr, header, {}};
+  return {nullptr, header, {}, nullptr};
 }
 
 void ExtractSubjectTag(std::string_view header) {

@@ -21,10 +21,12 @@ extern char SubjectPrefix[kSubjectPrefixSize];
 void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& settings,
                         SplitOutput& output);
 
-// Tells the layout from the header (up to and including its last line's CR LF): the first
-// row of the layout table that recognises it. Fills or empties SubjectPrefix for a digest;
-// leaves it as it was for any other message.
-Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings);
+// Tells the layout from the header (up to and including its last line's CR LF) and the
+// body: the first row of the layout table that recognises them. Without the body only the
+// layouts told by their header can be. Fills or empties SubjectPrefix for a digest; leaves
+// it as it was for any other message.
+Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings,
+                           std::string_view body = {});
 
 // Takes the list tag from the header's Subject line into SubjectPrefix, or empties it.
 void ExtractSubjectTag(std::string_view header);

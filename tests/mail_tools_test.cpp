@@ -153,7 +153,8 @@ TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
       EXPECT_EQ(Sorted(Inc("maildir")), Sorted(inMaildir)) << "inc -file maildir";
       EXPECT_EQ(Each(Each(Mutt("out.mbox"), WithoutFirstLine), Unquoted), inMbox) << "mutt mbox";
       fs::remove_all(Path("mutt"));
-      EXPECT_EQ(Mutt("maildir"), inMaildir) << "mutt Maildir";
+      // mutt's own order of a Maildir is the order the directory lists its files in.
+      EXPECT_EQ(Sorted(Mutt("maildir")), Sorted(inMaildir)) << "mutt Maildir";
       EXPECT_EQ(Each(PythonMailbox("mbox", "out.mbox"), Unquoted), inMbox) << "mailbox.mbox";
       fs::remove_all(Path("python"));
       EXPECT_EQ(PythonMailbox("maildir", "maildir"), inMaildir) << "mailbox.Maildir";

@@ -1,0 +1,95 @@
+#include "digest/mime_digest.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "digest/content_type.h"
+#include "digest/message_header.h"
+#include "digest/text_lines.h"
+
+namespace {
+
+enum class Delimiter { kNone, kPart, kClose };
+
+constexpr bool IsTransportPadding(char byte) { return byte == ' ' || byte == '\t'; }
+
+Delimiter DelimiterOf(std::string_view line, std::string_view boundary) {
+  if (line.size() < 2 + boundary.size() || !line.starts_with("--") ||
+      line.substr(2, boundary.size()) != boundary) {
+    return Delimiter::kNone;
+  }
+  std::string_view rest = line.substr(2 + boundary.size());
+  const bool close = rest.starts_with("--");
+  if (close) rest.remove_prefix(2);
+  if (!std::all_of(rest.begin(), rest.end(), IsTransportPadding)) return Delimiter::kNone;
+  return close ? Delimiter::kClose : Delimiter::kPart;
+}
+
+bool IsMessage(const ContentType& contentType) { return contentType.Is("message", "rfc822"); }
+
+void CollectMessages(std::string_view body, const ContentType& multipart, int depth,
+                     std::vector<std::string_view>& messages) {
+  const std::optional<std::string> boundary = multipart.Parameter("boundary");
+  if (!boundary || boundary->empty()) return;
+  // In a digest a part without a Content-Type is a message; elsewhere it is text.
+  const ContentType implied = multipart.subtype == "digest" ? ContentType{"message", "rfc822", {}}
+                                                            : ContentType{"text", "plain", {}};
+  for (std::string_view part : MultipartBodyParts(body, *boundary)) {
+    const HeaderAndBody pieces = SplitAtEmptyLine(part);
+    const ContentType type = ContentTypeField(pieces.header).value_or(implied);
+    if (IsMessage(type)) {
+      if (!pieces.body.empty()) messages.push_back(pieces.body);
+    } else if (type.type == "multipart" && depth + 1 < kMaxMultipartNesting) {
+      CollectMessages(pieces.body, type, depth + 1, messages);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::string_view boundary) {
+  std::vector<std::string_view> parts;
+  bool inPart = false;
+  std::size_t partStart = 0;
+  for (std::size_t at = 0; at < body.size();) {
+    const TextLine line = LineAt(body, at);
+    at = line.next;
+    const Delimiter delimiter = DelimiterOf(line.content, boundary);
+    if (delimiter == Delimiter::kNone) continue;
+    if (inPart) {
+      const std::size_t partEnd = std::max(partStart, LineEndBefore(body, line.start));
+      parts.push_back(body.substr(partStart, partEnd - partStart));
+    }
+    if (delimiter == Delimiter::kClose) return parts;
+    inPart = true;
+    partStart = line.next;
+  }
+  if (inPart) parts.push_back(body.substr(partStart));
+  return parts;
+}
+
+std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
+                                                                 std::string_view body) {
+  const std::optional<ContentType> type = ContentTypeField(header);
+  if (!type || !(type->Is("multipart", "digest") || type->Is("multipart", "mixed"))) {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> messages;
+  CollectMessages(body, *type, 0, messages);
+  if (messages.empty()) return std::nullopt;
+  return messages;
+}
+
+namespace {
+
+bool IsMimeDigest(std::string_view header, std::string_view body,
+                  const DetectionSettings& /*settings*/, FoundPosts& found) {
+  std::optional<std::vector<std::string_view>> posts = FindMimeDigestPosts(header, body);
+  if (!posts) return false;
+  found.posts = std::move(*posts);
+  return true;
+}
+
+}  // namespace
+
+const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest);

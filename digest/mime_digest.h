@@ -1,0 +1,31 @@
+// MIME digests (RFC 2046): a multipart/digest, or a multipart/mixed that holds one (the
+// masthead, contents and footer beside it) or holds message/rfc822 parts (a forward).
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "digest/digest_layout.h"
+
+// Multiparts nested deeper than this are not looked into, which bounds the passes over any
+// byte of the body.
+inline constexpr int kMaxMultipartNesting = 8;
+
+// The body parts of a multipart body with the given boundary, in order. A part runs from
+// the line after a delimiter line ("--" boundary, then "--" for the close delimiter, then
+// transport padding) to the line end in front of the next one, which belongs to that
+// delimiter. The preamble before the first delimiter and the epilogue after the close
+// delimiter are no parts; without a close delimiter the last part runs to the end.
+std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::string_view boundary);
+
+// The messages a MIME digest carries, in order: the content of every message/rfc822 part
+// and of every part of a multipart/digest that gives no other type, found through nested
+// multiparts. Text parts and other leaves are no messages, nor is an empty content. None
+// when the message is no multipart/digest or multipart/mixed, or carries no message. The
+// views point into `body`.
+std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
+                                                                 std::string_view body);
+
+// The row of the layout table: each message stored byte for byte, as it stands in its part.
+extern const DigestLayout kMimeDigestLayout;

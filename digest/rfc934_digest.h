@@ -1,0 +1,38 @@
+// RFC 934 encapsulation: nmh's forwards ("forw") and digests ("forw -digest").
+//
+//   preface
+//   ------- Forwarded Messages        (an encapsulation boundary)
+//
+//   From: ...                         (an encapsulated message, its dashes stuffed:
+//   ...                                "- " put in front of each line that began with "-")
+//
+//   ------- Message 2
+//   ...
+//   ------- End of Forwarded Messages
+//   trailer
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "digest/digest_layout.h"
+#include "digest/text_digest.h"
+
+// Finds the encapsulated messages in a (decoded) body text. A boundary is a line that
+// begins with "-" and not with "- ". An encapsulated message lies between two boundaries:
+// the first is followed by an empty line, then by a header block with a From field, ended by
+// an empty line or by the next boundary. It runs to the next boundary, without the empty
+// line in front of it.
+//
+// The encapsulation opens at the first boundary followed by a message and holds the
+// messages that follow one another from there; it closes at the boundary after the last of
+// them. Text in front of it (a preface, a signature) and after it (a trailer) is no post.
+// The opening and the closing boundary must both be labelled (text after the hyphens), as
+// forwarders write them: a digest or forward pasted into a message, whose rules and
+// signatures are not stuffed, shows a bare rule or a "-- " there. None when that evidence or
+// any message is missing. The posts are always dash-stuffed.
+std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text);
+
+// The row of the layout table, tried after the RFC 1153 digest: nmh's "forw -digest"
+// output, which has the RFC 1153 digest's trailer, is the RFC 1153 row's.
+extern const DigestLayout kRfc934Layout;

@@ -1,0 +1,135 @@
+#include "digest/text_digest.h"
+
+#include <array>
+
+#include "digest/content_type.h"
+#include "digest/message_header.h"
+#include "digest/text_lines.h"
+#include "digest/transfer_decoding.h"
+
+namespace {
+
+// RFC 2045: text that names no charset is US-ASCII.
+constexpr std::string_view kDefaultCharset = "us-ascii";
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// The fields WithTextFields() sets, in the order it adds missing ones.
+constexpr std::array<std::string_view, 3> kTextFieldNames = {"MIME-Version", "Content-Type",
+                                                             "Content-Transfer-Encoding"};
+
+std::array<std::string, 3> TextFieldLines(std::string_view charset) {
+  return {"MIME-Version: 1.0\r\n",
+          "Content-Type: text/plain; " + FormatParameter("charset", charset) + "\r\n",
+          "Content-Transfer-Encoding: 8bit\r\n"};
+}
+
+// The index in kTextFieldNames of the field the line starts, or kTextFieldNames.size().
+std::size_t TextFieldIndex(std::string_view line) {
+  std::size_t index = 0;
+  if (!IsFieldLine(line)) return kTextFieldNames.size();
+  while (index < kTextFieldNames.size() &&
+         !EqualsIgnoringCase(FieldName(line), kTextFieldNames[index])) {
+    ++index;
+  }
+  return index;
+}
+
+}  // namespace
+
+std::optional<TextDigestBody> ReadTextDigestBody(std::string_view header, std::string_view body) {
+  const std::optional<ContentType> type = ContentTypeField(header);
+  if (type && !type->Is("text", "plain")) return std::nullopt;
+  TextDigestBody text;
+  text.asSent = body;
+  const std::optional<std::string> charset = type ? type->Parameter("charset") : std::nullopt;
+  text.charset = charset && !charset->empty() ? *charset : kDefaultCharset;
+  switch (TransferEncodingField(header)) {
+    case TransferEncoding::kBase64:
+      text.decoded = WithCrLfLineEnds(DecodeBase64(body));
+      text.wasDecoded = true;
+      break;
+    case TransferEncoding::kQuotedPrintable:
+      text.decoded = WithCrLfLineEnds(DecodeQuotedPrintable(body));
+      text.wasDecoded = true;
+      break;
+    case TransferEncoding::kIdentity:
+      break;
+  }
+  // The mail client's messages end at their first NUL, so no post could hold one.
+  if (text.decoded.find('\0') != std::string::npos) return std::nullopt;
+  return text;
+}
+
+std::optional<HeaderBlock> HeaderBlockAt(std::string_view text, std::size_t start,
+                                         std::size_t limit) {
+  if (start >= limit) return std::nullopt;
+  HeaderBlock block{start, false, false};
+  for (std::size_t at = start; at < limit;) {
+    const TextLine line = LineAt(text, at);
+    if (line.content.empty()) {
+      if (at == start) return std::nullopt;
+      block.end = at;
+      block.endsAtEmptyLine = true;
+      return block;
+    }
+    if (IsFieldLine(line.content)) {
+      block.hasFrom = block.hasFrom || EqualsIgnoringCase(FieldName(line.content), "From");
+    } else if (at == start || !IsContinuationLine(line.content)) {
+      return std::nullopt;
+    }
+    at = line.next;
+  }
+  block.end = limit;
+  return block;
+}
+
+std::size_t PostEndBefore(std::string_view text, std::size_t boundaryStart) {
+  const std::size_t lineEnd = LineEndBefore(text, boundaryStart);
+  // The line before is empty when nothing stands between its line end and the start of the
+  // text or the line end before it.
+  if (lineEnd == boundaryStart || lineEnd == 0 || text[lineEnd - 1] == '\n') return lineEnd;
+  return boundaryStart;
+}
+
+std::string UnstuffDashes(std::string_view post) {
+  std::string unstuffed;
+  unstuffed.reserve(post.size());
+  for (std::size_t at = 0; at < post.size();) {
+    const TextLine line = LineAt(post, at);
+    const std::size_t from = line.content.starts_with("- ") ? at + 2 : at;
+    unstuffed += post.substr(from, line.next - from);
+    at = line.next;
+  }
+  return unstuffed;
+}
+
+std::string WithTextFields(std::string_view post, std::string_view charset) {
+  const std::array<std::string, 3> fieldLines = TextFieldLines(charset);
+  std::array<bool, 3> written{};
+  const HeaderAndBody pieces = SplitAtEmptyLine(post);
+  std::string rebuilt;
+  rebuilt.reserve(post.size() + 128);
+  for (std::size_t at = 0; at < pieces.header.size();) {
+    TextLine line = LineAt(pieces.header, at);
+    const std::size_t field = TextFieldIndex(line.content);
+    if (field == kTextFieldNames.size()) {
+      rebuilt += pieces.header.substr(at, line.next - at);
+      at = line.next;
+      continue;
+    }
+    // The post's own field goes, with its continuation lines.
+    do {
+      at = line.next;
+      if (at < pieces.header.size()) line = LineAt(pieces.header, at);
+    } while (at < pieces.header.size() && IsContinuationLine(line.content));
+    if (!written[field]) rebuilt += fieldLines[field];
+    written[field] = true;
+  }
+  if (!rebuilt.empty() && rebuilt.back() != '\n') rebuilt += kCrLf;
+  for (std::size_t field = 0; field < fieldLines.size(); ++field) {
+    if (!written[field]) rebuilt += fieldLines[field];
+  }
+  rebuilt += post.substr(pieces.header.size());
+  return rebuilt;
+}

@@ -1,0 +1,32 @@
+// Reading a text line by line. Lines end in LF, normally CR LF; a CR in front of the LF
+// belongs to the line end, not to the line.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+struct TextLine {
+  std::string_view content;  // without its line end
+  std::size_t start;         // where the line starts in the text
+  std::size_t next;          // where the next line starts (the text's size after the last)
+};
+
+// The line that starts at `start`, which is inside the text.
+inline TextLine LineAt(std::string_view text, std::size_t start) {
+  const char* from = text.data() + start;
+  const std::size_t rest = text.size() - start;
+  const void* lineFeed = std::memchr(from, '\n', rest);
+  if (lineFeed == nullptr) return {{from, rest}, start, text.size()};
+  std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from);
+  const std::size_t next = start + length + 1;
+  if (length > 0 && from[length - 1] == '\r') --length;
+  return {{from, length}, start, next};
+}
+
+// Where the line end in front of the line at `start` begins: the text before that line,
+// without its CR LF or LF. A line at the start of the text has none.
+inline std::size_t LineEndBefore(std::string_view text, std::size_t start) {
+  if (start == 0 || text[start - 1] != '\n') return start;
+  return start >= 2 && text[start - 2] == '\r' ? start - 2 : start - 1;
+}

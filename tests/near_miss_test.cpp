@@ -1,0 +1,65 @@
+// Ordinary messages that carry some of a digest's marks must not be taken for digests.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "digest/mime_digest.h"
+#include "digest/rfc1153_digest.h"
+#include "digest/rfc934_digest.h"
+#include "digest/text_digest.h"
+#include "tests/recording_output.h"
+#include "tests/text_fixtures.h"
+
+namespace {
+
+// The message in tests/near_misses/, with the mail client's CR LF line ends.
+std::string NearMiss(const std::string& name) {
+  std::ifstream in(std::string(TESSARUNE_SOURCE_DIR) + "/tests/near_misses/" + name,
+                   std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return Crlf(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
+  const struct {
+    const char* file;
+    const char* what;
+  } cases[] = {
+      {"quoted-separator.eml", "a quoted separator, and a trailer with no post before it"},
+      {"signatures.eml", "\"-- \" signatures, one after the other"},
+      {"dash-bullets.eml", "dash bullets, \"- \" lines, a lone dash and a header-like line"},
+      {"pgp-signed.eml", "PGP armour lines and dash-escaped text"},
+      {"hyphen-rules.eml", "30-hyphen rules before header-like lines, and a trailer"},
+      {"quoted-digest.eml", "a reply quoting a whole digest"},
+      {"reply-chain.eml", "a reply chain under \"-----Original Message-----\" lines"},
+      {"inline-forward.eml", "a forward written inline, its header right after the rule"},
+      {"mime-attachment.eml", "a multipart/mixed with text, HTML and a picture"},
+      {"delivery-report.eml", "a delivery report returning the message"},
+      {"encoded-rules.eml", "a rule and a header-like block once the base64 is decoded"},
+      {"pasted-digest.eml", "a whole digest pasted unquoted, with a comment and a signature"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.what);
+    const std::string message = NearMiss(c.file);
+    const std::size_t headerEnd = message.find("\r\n\r\n");
+    ASSERT_NE(headerEnd, std::string::npos);
+    const std::string_view header = std::string_view(message).substr(0, headerEnd + 2);
+    const std::string_view body = std::string_view(message).substr(headerEnd + 4);
+    EXPECT_FALSE(FindMimeDigestPosts(header, body));
+    if (const std::optional<TextDigestBody> text = ReadTextDigestBody(header, body)) {
+      EXPECT_FALSE(FindRfc1153Posts(text->Text()));
+      EXPECT_FALSE(FindRfc934Posts(text->Text()));
+    }
+    // And through the whole layout table, as the split command runs it.
+    RecordingOutput& output = InstallRecordingOutput();
+    SplitCopy(message);
+    EXPECT_TRUE(output.stores.empty());
+    EXPECT_EQ(output.outcomes, (std::vector<RecordedOutcome>{NotADigestOutcome()}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "digest/rfc1153_digest.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/text_layout_cases.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const std::string kSeparator(30, '-');
+
+const std::string kMasthead =
+    "Send Test mailing list submissions to\n\ttest@example.com\n\nToday's Topics:\n\n"
+    "   1. one (Anne)\n   2. two (B)\n\n\n";
+
+// A post as Mailman writes it into a plain digest.
+std::string MailmanPost(int n, const std::string& body) {
+  return "Message: " + std::to_string(n) + "\nDate: Mon, 1 Jan 2024 10:00:00 +0000\nFrom: user" +
+         std::to_string(n) + "@example.org\nSubject: post " + std::to_string(n) +
+         "\nMessage-ID: <" + std::to_string(n) + "@example.org>\n\n" + body;
+}
+
+const std::string kTrailer =
+    "End of Test Digest, Vol 1, Issue 1\n**********************************\n";
+const std::string kFooter =
+    "Subject: Digest Footer\n\n_______________________________________________\n"
+    "Test mailing list -- test@example.com\n\n";
+
+// The digest text around the sections (posts, a footer): each followed by an empty line and
+// the separator, as Mailman and nmh write them.
+std::string Digest(const Texts& sections, const std::string& trailer = kTrailer,
+                   const std::string& preamble = kMasthead + std::string(70, '-') + "\n\n") {
+  std::string text = preamble;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) text += kSeparator + "\n\n";
+    text += sections[i] + "\n";
+  }
+  return text + kSeparator + "\n\n" + trailer;
+}
+
+void ExpectAll(const std::vector<TextLayoutCase>& cases) {
+  ExpectTextPosts(FindRfc1153Posts, cases);
+}
+
+TEST(FindRfc1153Posts, CutsThePostsOfMailmanAndNmhDigests) {
+  const std::string body1 = "hi\n-- \nAnne\n";
+  const std::string body2 = "- a bullet\n--------\nFrom the start of a line\n>From quoted\n";
+  ExpectAll({
+      {"Mailman: posts and the footer section, which is no post",
+       Digest({MailmanPost(1, body1), MailmanPost(2, body2), kFooter}),
+       Texts{MailmanPost(1, body1), MailmanPost(2, body2)}},
+      {"without a footer", Digest({MailmanPost(1, body1), MailmanPost(2, body2)}),
+       Texts{MailmanPost(1, body1), MailmanPost(2, body2)}},
+      {"nmh: 60 hyphens, no Message: line, its own trailer",
+       Digest(
+           {"From: a@example.org\nSubject: one\n\n- - stuffed\n",
+            "From: b@example.org\nSubject: two\n\n- -- \nsig\n"},
+           "End of test-list Digest [Volume 1 Issue 3]\n"
+           "******************************************\n",
+           "test-list Digest\tMonday, 21 Dec 2026\n\t\tVolume 1 : Issue 3\n\nToday's Topics:\n\n" +
+               std::string(60, '-') + "\n\n"),
+       Texts{"From: a@example.org\nSubject: one\n\n- - stuffed\n",
+             "From: b@example.org\nSubject: two\n\n- -- \nsig\n"},
+       true},
+      {"one post", Digest({MailmanPost(1, "x\n")}), Texts{MailmanPost(1, "x\n")}},
+      {"trailer in lower case, empty lines after the asterisks",
+       Digest({MailmanPost(1, "x\n")}, "End of foo digest\n****\n\n\n"),
+       Texts{MailmanPost(1, "x\n")}},
+      {"a body that ends in empty lines keeps all but the separator's",
+       Digest({MailmanPost(1, "x\n\n\n"), MailmanPost(2, "y\n")}),
+       Texts{MailmanPost(1, "x\n\n\n"), MailmanPost(2, "y\n")}},
+      {"a rule in the masthead before the posts' hyphen line",
+       Digest({MailmanPost(1, "x\n")}, kTrailer,
+              "Masthead\n" + std::string(40, '-') + "\n\nno header here\n" + std::string(70, '-') +
+                  "\n\n"),
+       Texts{MailmanPost(1, "x\n")}},
+  });
+}
+
+TEST(FindRfc1153Posts, LookAlikeSeparatorsInPostsStayInThem) {
+  const std::string lookAlike = kSeparator + "\n\nnot a header\n";
+  const std::string headerLike = kSeparator + "\n\nNote: a header-like line\n\ntext\n";
+  ExpectAll({
+      {"30 hyphens and an empty line, then text",
+       Digest({MailmanPost(1, "a\n\n" + lookAlike), MailmanPost(2, lookAlike)}),
+       Texts{MailmanPost(1, "a\n\n" + lookAlike), MailmanPost(2, lookAlike)}},
+      {"then a header block without From, before another post",
+       Digest({MailmanPost(1, "a\n\n" + headerLike), MailmanPost(2, "b\n")}),
+       Texts{MailmanPost(1, "a\n\n" + headerLike), MailmanPost(2, "b\n")}},
+      {"30 hyphens without the empty line",
+       Digest({MailmanPost(1, kSeparator + "\nFrom: x@example.org\n\ny\n")}),
+       Texts{MailmanPost(1, kSeparator + "\nFrom: x@example.org\n\ny\n")}},
+      {"29 and 31 hyphens",
+       Digest({MailmanPost(1, std::string(29, '-') + "\n\nFrom: x\n\n" + std::string(31, '-') +
+                                  "\n\nFrom: y\n\n")}),
+       Texts{MailmanPost(1, std::string(29, '-') + "\n\nFrom: x\n\n" + std::string(31, '-') +
+                                "\n\nFrom: y\n\n")}},
+      {"a pasted message in a numbered post stays in it",
+       Digest({MailmanPost(1, "a\n\n" + kSeparator + "\n\nFrom: x@example.org\n\npasted\n"),
+               MailmanPost(2, "b\n")}),
+       Texts{MailmanPost(1, "a\n\n" + kSeparator + "\n\nFrom: x@example.org\n\npasted\n"),
+             MailmanPost(2, "b\n")}},
+      {"and so does one numbered out of turn",
+       Digest({MailmanPost(1, "a\n\n" + kSeparator + "\n\nMessage: 3\nFrom: x\n\npasted\n"),
+               MailmanPost(2, "b\n")}),
+       Texts{MailmanPost(1, "a\n\n" + kSeparator + "\n\nMessage: 3\nFrom: x\n\npasted\n"),
+             MailmanPost(2, "b\n")}},
+      {"a pasted message at the end of the last numbered post stays in it",
+       Digest(
+           {MailmanPost(1, "a\n\n" + kSeparator + "\n\nFrom: x@example.org\n\npasted\n"), kFooter}),
+       Texts{MailmanPost(1, "a\n\n" + kSeparator + "\n\nFrom: x@example.org\n\npasted\n")}},
+      {"without numbering, a pasted message with a From field is a post of its own",
+       Digest(
+           {"From: a@example.org\n\na\n\n" + kSeparator + "\n\nFrom: x@example.org\n\npasted\n"}),
+       Texts{"From: a@example.org\n\na\n", "From: x@example.org\n\npasted\n"}},
+  });
+}
+
+TEST(FindRfc1153Posts, NumberedPostsNeedNoFromField) {
+  ExpectAll({
+      {"Message: 1 and 2 without From",
+       Digest({"Message: 1\nSubject: a\n\nx\n", "Message: 2\nSubject: b\n\ny\n", kFooter}),
+       Texts{"Message: 1\nSubject: a\n\nx\n", "Message: 2\nSubject: b\n\ny\n"}},
+      {"number with white space around it",
+       Digest({"Message:  1 \nFrom: a\n\nx\n", "message:\t2\nFrom: b\n\ny\n"}),
+       Texts{"Message:  1 \nFrom: a\n\nx\n", "message:\t2\nFrom: b\n\ny\n"}},
+  });
+}
+
+TEST(FindRfc1153Posts, DashStuffingIsToldByTheLinesThatBeginWithADash) {
+  ExpectAll({
+      {"only stuffed lines", Digest({MailmanPost(1, "- -- \n- - item\n- -\n")}),
+       Texts{MailmanPost(1, "- -- \n- - item\n- -\n")}, true},
+      {"a bullet that no stuffing makes", Digest({MailmanPost(1, "- -- \n- item\n")}),
+       Texts{MailmanPost(1, "- -- \n- item\n")}, false},
+      {"an unstuffed signature", Digest({MailmanPost(1, "- - item\n"), MailmanPost(2, "-- \n")}),
+       Texts{MailmanPost(1, "- - item\n"), MailmanPost(2, "-- \n")}, false},
+      {"no dashes at all", Digest({MailmanPost(1, "x - y\n")}), Texts{MailmanPost(1, "x - y\n")},
+       false},
+  });
+}
+
+TEST(FindRfc1153Posts, WithoutItsEvidenceATextIsNoDigest) {
+  const std::string post = MailmanPost(1, "x\n");
+  std::string noEmptyLineBeforeTrailer = Digest({post});
+  noEmptyLineBeforeTrailer.replace(noEmptyLineBeforeTrailer.find("\n\nEnd of"), 2, "\n");
+  std::string quoted;
+  for (std::size_t at = 0; at < Digest({post}).size();) {
+    const std::size_t lineFeed = Digest({post}).find('\n', at);
+    quoted += "> " + Digest({post}).substr(at, lineFeed + 1 - at);
+    at = lineFeed + 1;
+  }
+  ExpectAll({
+      {"no trailer", Digest({post}, ""), std::nullopt},
+      {"text after the trailer", Digest({post}, kTrailer + "Thanks!\n"), std::nullopt},
+      {"no asterisks line", Digest({post}, "End of Test Digest, Vol 1, Issue 1\n"), std::nullopt},
+      {"asterisks after a line that names no digest", Digest({post}, "End of story\n*****\n"),
+       std::nullopt},
+      {"trailer not at a line start", Digest({post}, " End of Test Digest\n*****\n"), std::nullopt},
+      {"no empty line before the trailer", noEmptyLineBeforeTrailer, std::nullopt},
+      {"no separator before the trailer",
+       kMasthead + std::string(70, '-') + "\n\n" + post + "\n" + kTrailer, std::nullopt},
+      {"31 hyphens before the trailer",
+       kMasthead + std::string(70, '-') + "\n\n" + post + "\n" + std::string(31, '-') + "\n\n" +
+           kTrailer,
+       std::nullopt},
+      {"no hyphen line before the posts", Digest({post}, kTrailer, kMasthead), std::nullopt},
+      {"a post header without an empty line after it",
+       Digest({"From: a@example.org\nSubject: s\nbody\n"}), std::nullopt},
+      {"no From field in any section", Digest({"Subject: s\n\nbody\n"}), std::nullopt},
+      {"only the footer", Digest({kFooter}), std::nullopt},
+      {"a digest quoted in a reply", quoted, std::nullopt},
+      {"the trailer alone", kSeparator + "\n\n" + kTrailer, std::nullopt},
+      {"empty", "", std::nullopt},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The layouts recognised by their body's structure (MIME digest, RFC 1153 digest, RFC 934
+// encapsulation), through the layout table and the split loop as the split command runs
+// them: which row takes a digest, and each post as it is stored.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "digest/split_driver.h"
+#include "tests/digest_fixtures.h"
+#include "tests/recording_output.h"
+#include "tests/text_fixtures.h"
+
+namespace {
+
+const std::string kPost1 = "From: a@example.org\nSubject: one\nMessage-ID: <1@x>\n\nbody one\n";
+const std::string kPost2 =
+    "From: b@example.org\nSubject: two\nMIME-Version: 1.0\nContent-Type: multipart/mixed; "
+    "boundary=\"b\"\n\nbody two\n";
+const std::string kTextFields =
+    "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n";
+
+// A Mailman plain digest of the two posts, numbered, with its footer section and trailer.
+std::string PlainDigestBody() {
+  return "Today's Topics:\n\n   1. one\n   2. two\n\n" + std::string(70, '-') + "\n\nMessage: 1\n" +
+         kPost1 + "\n" + std::string(30, '-') + "\n\nMessage: 2\n" + kPost2 + "\n" +
+         std::string(30, '-') + "\n\nSubject: Digest Footer\n\nfooter\n\n" + std::string(30, '-') +
+         "\n\nEnd of Test Digest, Vol 1, Issue 1\n*****\n";
+}
+
+TEST(StructuralLayouts, EachPostAsItIsStored) {
+  const std::string plainHeader =
+      "From: test-request@example.com\nSubject: [Test] Digest, Vol 1, Issue 1\nMIME-Version: "
+      "1.0\nContent-Type: text/plain; charset=\"utf-8\"\n";
+  const struct {
+    const char* name;
+    std::string message;  // LF line ends, made CR LF
+    std::vector<std::string> stores;
+  } cases[] = {
+      {"multipart/digest: each part's content byte for byte, no list tag put in",
+       "Subject: [Test] Digest\nContent-Type: multipart/digest; boundary=\"d d\"\n\npreamble\n"
+       "--d d\n\n" +
+           kPost1 + "\n--d d \nContent-Type: message/rfc822\n\n" + kPost2 + "\n--d d--\nepilogue\n",
+       {kPost1, kPost2}},
+      {"Mailman's MIME digest: masthead and contents are no posts",
+       "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: text/plain\n\nmasthead\n"
+       "--m\nContent-Type: text/plain\n\nTopics\n--m\nContent-Type: multipart/digest; "
+       "boundary=d\n\n--d\nContent-Type: message/rfc822\n\n" +
+           kPost1 + "\n--d--\n\n--m--\n",
+       {kPost1}},
+      {"plain digest: every post gets the fields of text, the footer is none",
+       plainHeader + "Content-Transfer-Encoding: 7bit\n\n" + PlainDigestBody(),
+       {"Message: 1\n" + kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
+        "Message: 2\nFrom: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+      {"plain digest in quoted-printable: decoded, then the same",
+       plainHeader + "Content-Transfer-Encoding: quoted-printable\n\n" + PlainDigestBody() + "=\n",
+       {"Message: 1\n" + kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
+        "Message: 2\nFrom: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+      {"nmh digest: unstuffed, its own fields kept",
+       "Subject: test-list Digest V1 #3\n\nTopics\n\n" + std::string(60, '-') + "\n\n" + kPost1 +
+           "- --x\n\n" + std::string(30, '-') + "\n\n" + kPost2 + "\n" + std::string(30, '-') +
+           "\n\nEnd of test-list Digest [Volume 1 Issue 3]\n*****\n",
+       {kPost1 + "--x\n", kPost2}},
+      {"nmh forward: unstuffed, preface and trailer no posts",
+       "Subject: fwd\n\nHave a look.\n\n------- Forwarded Messages\n\n" + kPost1 +
+           "- -- \n- - bullet\n\n------- Message 2\n\n" + kPost2 +
+           "\n------- End of Forwarded Messages\n\n-- \nme\n",
+       {kPost1 + "-- \n- bullet\n", kPost2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingOutput& output = InstallRecordingOutput();
+    SplitCopy(Crlf(c.message));
+    std::vector<std::string> expected;
+    for (const std::string& store : c.stores) expected.push_back(Crlf(store));
+    EXPECT_EQ(output.stores, expected);
+    EXPECT_EQ(output.outcomes,
+              (std::vector<RecordedOutcome>{CountOutcome(static_cast<int>(c.stores.size()))}));
+  }
+}
+
+TEST(StructuralLayouts, TheLayoutsToldByTheirHeaderComeFirst) {
+  // Both a mailing-list digest and, by its trailer, an RFC 1153 digest: the mailing-list
+  // layout stores its posts as it always has, without the fields of text.
+  const std::string digest = MailDigestHeader() + "Topics" + MailSeparator() + MailPost(1, "b1") +
+                             MailSeparator() + MailPost(2, "b2") + MailSeparator() +
+                             "End of Palmware-ML Digest\r\n*****\r\n";
+  RecordingOutput& output = InstallRecordingOutput();
+  SplitCopy(digest);
+  EXPECT_EQ(output.stores, (std::vector<std::string>{MailPost(1, "b1"), MailPost(2, "b2")}));
+  EXPECT_EQ(DetectDigestKind(MailDigestHeader().substr(0, MailDigestHeader().size() - 2),
+                             BuildSettings(), "any body")
+                .layout->name,
+            "mailing-list");
+}
+
+}  // namespace
