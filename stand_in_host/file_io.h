@@ -95,9 +95,10 @@ bool CutFileBack(SystemFile& file, long long size);
 // Flushes the file's bytes and what is needed to read them back to the disk.
 bool SyncFile(SystemFile& file);
 
-// Starts writing the file's bytes to the disk without waiting, so that a later SyncFile
-// has less to wait for. Does nothing where the system cannot do that.
-void StartWritingBack(SystemFile& file);
+// Flushes everything written to the file system that holds the file, in one call, and
+// tells whether that reached the disk. False as well where the system has no such call:
+// then each file must be flushed with SyncFile.
+bool SyncFileSystemOf(SystemFile& file);
 
 // Creates a directory (mode 0700) and whichever of its parents are missing, and makes the
 // new entries durable. A directory that exists is fine; anything else of that name is not.

@@ -115,11 +115,13 @@ bool CutFileBack(SystemFile& file, long long size) {
 
 bool SyncFile(SystemFile& file) { return fsync(file.handle()) == 0; }
 
-void StartWritingBack(SystemFile& file) {
+bool SyncFileSystemOf(SystemFile& file) {
 #ifdef __linux__
-  sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Since Linux 5.8 syncfs reports a failed writeback of any file of the file system.
+  return syncfs(file.handle()) == 0;
 #else
   (void)file;
+  return false;
 #endif
 }
 

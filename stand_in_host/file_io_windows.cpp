@@ -137,7 +137,7 @@ bool CutFileBack(SystemFile& file, long long size) {
 
 bool SyncFile(SystemFile& file) { return FlushFileBuffers(file.handle()) != 0; }
 
-void StartWritingBack(SystemFile&) {}
+bool SyncFileSystemOf(SystemFile&) { return false; }
 
 bool MakeDirectories(const std::string& path) {
   const std::wstring wide = Wide(path);

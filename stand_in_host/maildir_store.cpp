@@ -12,9 +12,10 @@
 //   leaves nothing behind, and a crash leaves at most unfinished files in tmp/.
 // - Durability comes in batches. One flush to the disk per message as it is stored, with
 //   the file system's journal committed for each, would cost more than all the rest of a
-//   big split; so each message's writing to the disk starts at once, and when the host
-//   commits (before it reports success), or a batch is full, the files are flushed one by
-//   one, each moved into new/, and new/ itself is flushed.
+//   big split; so when the host commits (before it reports success), or a batch is full,
+//   the batch's files are flushed together (the whole file system in one call where the
+//   system has one, else one by one), each moved into new/, and new/ itself is flushed.
+//   Starting each file's writing to the disk as it is stored costs more than it saves.
 // - Folders that are missing are created with mode 0700.
 #include <chrono>
 #include <cstdio>
@@ -31,8 +32,10 @@ constexpr char kSeparator[] = "\\";
 constexpr char kSeparator[] = "/";
 #endif
 
-// Messages held open in tmp/ at most, waiting for a commit.
-constexpr std::size_t kBatch = 256;
+// Messages held open in tmp/ at most, waiting for a commit: each commit costs a journal
+// commit and a wait for the disk, so the more the better, up to the open files a process
+// gets by default (1024), of which the host needs a few for itself.
+constexpr std::size_t kBatch = 768;
 // Names tried for one message before the folder is taken to be unusable.
 constexpr int kNameAttempts = 1000;
 
@@ -63,6 +66,7 @@ class MaildirStore : public MessageStore {
   MaildirStore(std::string directory, const StoreSettings& settings)
       : directory_(std::move(directory)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
+        flush_(settings.flushToDisk),
         prefix_(NamePrefix(settings.sameNamesEachRun)) {}
 
   std::string Open() override {
@@ -84,7 +88,6 @@ class MaildirStore : public MessageStore {
       RemoveFile(Temporary(name));
       return false;
     }
-    StartWritingBack(file);
     where = InNew(name);
     pending_.push_back({std::move(file), std::move(name)});
     return true;
@@ -95,9 +98,13 @@ class MaildirStore : public MessageStore {
   CommitResult Commit() override {
     CommitResult result;
     if (pending_.empty()) return result;
+    // One flush of the whole file system costs the disk one journal commit for the batch,
+    // where a flush of each file costs one for each. Only where that is not to be had, or
+    // it failed, is each file flushed, so that a failure names the messages it concerns.
+    const bool allFlushed = !flush_ || SyncFileSystemOf(pending_.front().file);
     std::vector<std::string> synced;
     for (Pending& message : pending_) {
-      const bool flushed = SyncFile(message.file);
+      const bool flushed = allFlushed || SyncFile(message.file);
       const std::string reason = flushed ? std::string() : SystemError();
       if (!message.file.Close() || !flushed) {
         Lose(message.name, flushed ? SystemError() : reason, result);
@@ -107,7 +114,7 @@ class MaildirStore : public MessageStore {
     }
     pending_.clear();
     for (const std::string& name : synced) MoveIntoNew(name, result);
-    if (!synced.empty() && !SyncDirectory(Sub("new"))) {
+    if (!synced.empty() && flush_ && !SyncDirectory(Sub("new"))) {
       result.errors.push_back(Sub("new") + ": not flushed to the disk (" + SystemError() +
                               "); the messages moved there may be lost");
     }
@@ -184,6 +191,7 @@ class MaildirStore : public MessageStore {
 
   std::string directory_;
   bool toLineFeeds_;
+  bool flush_;
   std::string prefix_;
   std::string hostName_ = EncodedHostName();
   unsigned counter_ = 0;

@@ -314,6 +314,7 @@ StoreSettings StoreSettingsOf(const Options& options, const TestControls& contro
   if (controls.lockWait > 0) settings.lockWaitMilliseconds = controls.lockWait;
   settings.sameNamesEachRun = controls.sameNames;
   settings.clock = static_cast<std::time_t>(controls.clock);
+  settings.flushToDisk = !controls.noFlush;
   return settings;
 }
 

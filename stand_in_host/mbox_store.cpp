@@ -26,6 +26,7 @@ class MboxStore : public MessageStore {
       : path_(std::move(file)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
         lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
+        flush_(settings.flushToDisk),
         lockWait_(settings.lockWaitMilliseconds),
         date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))) {}
 
@@ -37,9 +38,9 @@ class MboxStore : public MessageStore {
     if (!file_.IsOpen()) return FileError(path_);
     if (!IsRegularFile(file_)) return path_ + ": not a regular file";
     if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
-    const long long size = FileSize(file_);
+    end_ = FileSize(file_);
     char last = '\n';
-    if (size < 0 || (size > 0 && !ReadByteAt(file_, size - 1, last))) return FileError(path_);
+    if (end_ < 0 || (end_ > 0 && !ReadByteAt(file_, end_ - 1, last))) return FileError(path_);
     endLineFirst_ = last != '\n';
     return {};
   }
@@ -47,7 +48,11 @@ class MboxStore : public MessageStore {
   bool Store(std::string_view message, std::string& where, std::string& error) override {
     entry_.clear();
     if (endLineFirst_) entry_ += lineEnd_;
-    entry_ += "From " + EnvelopeSender(message) + " " + date_ + lineEnd_;
+    entry_ += "From ";
+    entry_ += EnvelopeSender(message);
+    entry_ += ' ';
+    entry_ += date_;
+    entry_ += lineEnd_;
     AppendStoredText(entry_, message, toLineFeeds_, true);
     if (!entry_.ends_with('\n')) entry_ += lineEnd_;
     entry_ += lineEnd_;
@@ -60,7 +65,7 @@ class MboxStore : public MessageStore {
 
   CommitResult Commit() override {
     CommitResult result;
-    if (!unsynced_) return result;
+    if (!unsynced_ || !flush_) return result;
     unsynced_ = false;
     if (!SyncFile(file_) || (newName_ && !SyncNameOf(path_))) {
       result.errors.push_back(path_ + ": not flushed to the disk (" + SystemError() +
@@ -79,24 +84,26 @@ class MboxStore : public MessageStore {
 
  private:
   // Writes the entry at the end of the file, or takes back what of it the system took.
+  // Where the file ends is kept here rather than asked for before each entry: the locks
+  // keep other writers out, and asking for the file's status makes the system give each
+  // following write a finer time stamp, which costs it a journal entry per message.
   bool Append(std::string& error) {
-    const long long start = FileSize(file_);
-    if (start < 0) {
-      error = FileError(path_);
-      return false;
-    }
     std::size_t written = 0;
     const std::string reason = WriteAtEnd(file_, entry_, written);
-    if (reason.empty()) return true;
-    error = path_ + ": " + reason + TakeBack(start, written);
+    if (reason.empty()) {
+      end_ += static_cast<long long>(written);
+      return true;
+    }
+    error = path_ + ": " + reason + TakeBack(end_, written);
+    end_ = FileSize(file_);
     return false;
   }
 
   // Cuts the file back to `start`, where the failed entry began, when what follows is
   // exactly the part of it that was written. Returns what stays wrong, if anything.
   std::string TakeBack(long long start, std::size_t written) {
+    if (written == 0) return {};
     const long long size = FileSize(file_);
-    if (size == start) return {};
     const std::string part = "; its first " + std::to_string(written) + " bytes stay in the file";
     if (size != start + static_cast<long long>(written)) return part + " (it changed meanwhile)";
     return CutFileBack(file_, start) ? std::string() : part + " (" + SystemError() + ")";
@@ -105,6 +112,7 @@ class MboxStore : public MessageStore {
   std::string path_;
   bool toLineFeeds_;
   std::string lineEnd_;
+  bool flush_;
   std::chrono::milliseconds lockWait_;
   std::string date_;
   DotLock dotLock_;
@@ -112,6 +120,7 @@ class MboxStore : public MessageStore {
   bool newName_ = false;       // this split created the file: its name must be made durable
   bool endLineFirst_ = false;  // the file ends in a cut line
   bool unsynced_ = false;
+  long long end_ = 0;  // the size of the file, as this split has written it
   std::string entry_;
   unsigned count_ = 0;
 };

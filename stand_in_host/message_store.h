@@ -33,6 +33,8 @@ struct StoreSettings {
   bool sameNamesEachRun = false;
   // Tests only: when not 0, the time of the split, as the mbox's From lines give it.
   std::time_t clock = 0;
+  // Benchmarks only: when false, nothing is flushed to the disk, to show what flushing costs.
+  bool flushToDisk = true;
 };
 
 // What committing the stored messages found.

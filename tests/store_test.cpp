@@ -507,9 +507,24 @@ TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(Path("maildir") / sub);
   WriteFile(Path("out.mbox"), "");
+  // The flush of the whole file system fails, then that of the second message's file: the
+  // files are flushed one by one to find which messages the failure concerns.
+  const std::string fileSystemFails =
+      "-o /dev/null -e trace=syncfs,fsync -e inject=syncfs:error=EIO";
   {
-    SCOPED_TRACE("Maildir: the second message's file");
-    const HostRun run = Host("split -v --folder maildir digest.eml", {}, FailingCall("fsync", 2));
+    SCOPED_TRACE("Maildir: the file system, and none of the messages' files");
+    const HostRun run = Host("split --folder maildir digest.eml", {}, Traced(fileSystemFails));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> stored;
+    for (const std::string& post : posts) stored.push_back(AsStored(post));
+    EXPECT_EQ(StoredMessages(), stored);
+    fs::remove_all(Path("maildir/new"));
+    fs::create_directories(Path("maildir/new"));
+  }
+  {
+    SCOPED_TRACE("Maildir: the file system, and the second message's file");
+    const HostRun run = Host("split -v --folder maildir digest.eml", {},
+                             Traced(fileSystemFails + " -e inject=fsync:error=EIO:when=2"));
     EXPECT_EQ(run.status, 2);
     const std::string second = run.out.substr(run.out.find('\n') + 1);
     const std::string secondPath = second.substr(0, second.find('\n'));
@@ -557,7 +572,7 @@ TEST_F(StoreTest, MessagesAreOnTheDiskBeforeTheCountIsShown) {
   if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
   WriteFile(Path("digest.eml"), MailingListDigest(NumberedPosts(3)));
   const std::string trace =
-      Traced("-y -o trace.txt -e trace=fsync,rename,renameat,renameat2,link,write");
+      Traced("-y -o trace.txt -e trace=fsync,syncfs,rename,renameat,renameat2,link,write");
   {
     SCOPED_TRACE("Maildir");
     ASSERT_EQ(Host("split --folder maildir digest.eml", {}, trace).status, 0);
@@ -566,9 +581,11 @@ TEST_F(StoreTest, MessagesAreOnTheDiskBeforeTheCountIsShown) {
     ASSERT_GT(box, 0);
     int lastMove = -1;
     for (const std::string& name : Names("new")) {
-      const int synced = LineWith(lines, {"fsync(", "/tmp/" + name + ">"});
+      const int written = LineWith(lines, {"write(", "/tmp/" + name + ">"});
+      const int synced = LineWith(lines, {"syncfs("}, written);
       const int moved = LineWith(lines, {"maildir/new/" + name, "= 0"});
-      EXPECT_GE(synced, 0) << name;
+      EXPECT_GE(written, 0) << name;
+      EXPECT_GT(synced, written) << name;
       EXPECT_GT(moved, synced) << name << ": moved into new/ once on the disk";
       EXPECT_LT(moved, box) << name;
       lastMove = std::max(lastMove, moved);
@@ -597,7 +614,7 @@ TEST_F(StoreTest, NameTakenInNewMeanwhileIsNotReplaced) {
   // The first flush to the disk is held up for two seconds: time for another program to
   // deliver under the name the first message waits in tmp/ with.
   const std::string held =
-      Traced("-o /dev/null -e trace=fsync -e inject=fsync:delay_enter=2000000:when=1");
+      Traced("-o /dev/null -e trace=syncfs -e inject=syncfs:delay_enter=2000000:when=1");
   BackgroundHost host =
       StartHost(directory_, "split --folder maildir digest.eml", {}, "err.txt", held);
   std::vector<std::string> waiting;
@@ -650,9 +667,8 @@ TEST_F(StoreTest, FullDiskKeepsEveryMessageReportedStoredWhole) {
     const HostRun run = Host(std::string("split ") + layout + " digest.eml");
     EXPECT_EQ(run.status, 2);
     // The NG boxes before the count, and the messages lost when they were to be made durable.
-    const std::size_t failures =
-        static_cast<std::size_t>(CountOf(BoxLines(run.err), "\n") - 1 +
-                                 CountOf(run.err, "not stored after all"));
+    const std::size_t failures = static_cast<std::size_t>(CountOf(BoxLines(run.err), "\n") - 1 +
+                                                          CountOf(run.err, "not stored after all"));
     EXPECT_GT(failures, 0u) << run.err;
     EXPECT_LT(failures, posts.size()) << run.err;
     std::vector<std::string> stored(posts.size() - failures);
