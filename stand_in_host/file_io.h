@@ -140,6 +140,10 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable);
 void Pause(int milliseconds);
 
 // What makes names unique across processes and hosts sharing a folder.
+// How many more files the process may hold open at once, past what it holds already
+// (a generous guess at the few it needs for itself); no limit is SIZE_MAX.
+std::size_t OpenFilesAllowed();
+
 unsigned long ProcessId();
 std::string HostName();  // "localhost" when the system has none
 std::uint64_t RandomNumber();

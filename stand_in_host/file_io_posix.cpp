@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,13 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 void Pause(int milliseconds) {
   const timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
+}
+
+std::size_t OpenFilesAllowed() {
+  constexpr rlim_t kHeldByTheHost = 64;
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return limit.rlim_cur > kHeldByTheHost ? limit.rlim_cur - kHeldByTheHost : 1;
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }

@@ -208,6 +208,9 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 
 void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
+// Windows sets no small limit on the handles of one process.
+std::size_t OpenFilesAllowed() { return SIZE_MAX; }
+
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 std::string HostName() {

@@ -34,8 +34,11 @@ constexpr char kSeparator[] = "/";
 
 // Messages held open in tmp/ at most, waiting for a commit: each commit costs a journal
 // commit and a wait for the disk, so the more the better, up to the open files a process
-// gets by default (1024), of which the host needs a few for itself.
+// gets by default (1024), of which the host needs a few for itself. Where the process may
+// open fewer, a commit comes sooner.
 constexpr std::size_t kBatch = 768;
+
+std::size_t BatchSize() { return std::min(kBatch, OpenFilesAllowed()); }
 // Names tried for one message before the folder is taken to be unusable.
 constexpr int kNameAttempts = 1000;
 
@@ -93,7 +96,7 @@ class MaildirStore : public MessageStore {
     return true;
   }
 
-  bool CommitDue() const override { return pending_.size() >= kBatch; }
+  bool CommitDue() const override { return pending_.size() >= batchSize_; }
 
   CommitResult Commit() override {
     CommitResult result;
@@ -195,6 +198,7 @@ class MaildirStore : public MessageStore {
   std::string prefix_;
   std::string hostName_ = EncodedHostName();
   unsigned counter_ = 0;
+  std::size_t batchSize_ = BatchSize();
   std::vector<Pending> pending_;
   std::string converted_;
 };

@@ -717,6 +717,20 @@ TEST_F(StoreTest, FileSizeLimitIsAStoreFailureNotAKill) {
   EXPECT_TRUE(ReadFile(Path("out.mbox")) == full);
 }
 
+TEST_F(StoreTest, FewOpenFilesAllowedMeanEarlierCommitsNotLostMessages) {
+  if (UnderWine()) GTEST_SKIP() << "a POSIX limit";
+  // Far fewer files than a batch of messages held open in tmp/ may be open at once.
+  const std::vector<std::string> posts = NumberedPosts(300);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  const HostRun run = Host("split --folder maildir digest.eml", {},
+                           "prlimit --nofile=100 " + Environment("TESSARUNE_HOST"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> stored;
+  for (const std::string& post : posts) stored.push_back(AsStored(post));
+  EXPECT_TRUE(StoredMessages() == stored);
+  EXPECT_TRUE(Names("tmp").empty());
+}
+
 TEST_F(StoreTest, StopSignalsEndTheSplitAtAMessageBoundary) {
   if (UnderWine()) GTEST_SKIP() << "POSIX signals";
   const std::vector<std::string> posts = NumberedPosts(5000);
