@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 MessageWriter::MessageWriter(std::size_t capacity)
     : data_(static_cast<char*>(std::malloc(capacity))), capacity_(data_ ? capacity : 0) {}
@@ -16,10 +17,10 @@ std::string_view MessageWriter::Finish() {
 }
 
 void MessageWriter::Grow(std::size_t more) {
-  if (more > SIZE_MAX - length_) throw WorkBufferExhausted{};
+  if (more > SIZE_MAX - length_) throw std::bad_alloc();
   std::size_t wanted = std::max(length_ + more, capacity_ + capacity_ / 2);
   char* grown = static_cast<char*>(std::realloc(data_, wanted));
-  if (grown == nullptr) throw WorkBufferExhausted{};
+  if (grown == nullptr) throw std::bad_alloc();
   data_ = grown;
   capacity_ = wanted;
 }

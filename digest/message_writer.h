@@ -7,9 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-// Thrown when the buffer cannot grow; the split driver catches it.
-struct WorkBufferExhausted {};
-
+// When the buffer cannot grow, Put throws std::bad_alloc, as any allocation that fails
+// does; the split driver catches it.
 class MessageWriter {
  public:
   // Takes `capacity` bytes up front; Allocated() tells whether that succeeded.

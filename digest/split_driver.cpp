@@ -79,12 +79,9 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
   int count;
   try {
     count = SplitBody(found, body, work, output);
-  } catch (const WorkBufferExhausted&) {
-    // The message being assembled is lost, not stored cut short; say so instead of a count.
-    output.Show(mallocFailed);
-    return;
   } catch (const std::bad_alloc&) {
-    // So is a post that could not be unstuffed or given its fields.
+    // The message being assembled (grown, unstuffed or given its fields) is lost, not
+    // stored cut short; say so instead of a count.
     output.Show(mallocFailed);
     return;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "digest/message_header.h"
 #include "tessarune/build_settings.h"
 #include "win32_stand_in/win32_api.h"
 
@@ -24,19 +25,6 @@ std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-constexpr char LowerAscii(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-// Section and key names are ASCII, matched without regard to case.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // The pieces one after another. (Built by appending: GCC 12 warns wrongly about
@@ -81,7 +69,7 @@ std::optional<std::string> TakeKeyLine(std::string_view line, std::size_t equals
   if (name.empty()) return "no key before \"=\"";
   for (std::size_t i = 0; i < kSettingsKeys.size(); ++i) {
     const SettingsKey& key = kSettingsKeys[i];
-    if (!SameName(name, key.name)) continue;
+    if (!EqualsIgnoringCase(name, key.name)) continue;
     if (in.fromFile[i]) return Joined({key.name, " is given twice"});
     std::vector<std::string> entries = Entries(line.substr(equals + 1));
     if (std::optional<std::string> fault = EntryFault(key, entries)) return fault;
@@ -133,7 +121,7 @@ std::optional<SettingsFault> ParseSettings(std::string_view text, SettingsInForc
       if (!line.ends_with(']')) {
         fault = "section line without \"]\"";
       } else if (const std::string_view name = Trim(line.substr(1, line.size() - 2));
-                 !SameName(name, kSettingsSection)) {
+                 !EqualsIgnoringCase(name, kSettingsSection)) {
         fault = Joined({"unknown section [", name, "]"});
       }
       inSection = true;

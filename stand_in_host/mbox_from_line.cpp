@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "digest/message_header.h"
+
 namespace {
 
 constexpr char kNoSender[] = "MAILER-DAEMON";
@@ -18,11 +20,10 @@ bool IsWhiteSpace(char c) { return c == ' ' || c == '\t'; }
 
 bool IsShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
 
+// The name may be followed by white space before its colon, as older mailers write it.
 bool IsFromFieldName(std::string_view name) {
   while (!name.empty() && IsWhiteSpace(name.back())) name.remove_suffix(1);
-  return name.size() == 4 && std::equal(name.begin(), name.end(), "from", [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-         });
+  return EqualsIgnoringCase(name, "From");
 }
 
 // The value of the header's first From: field, its folded lines joined.

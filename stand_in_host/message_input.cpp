@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stand_in_host/file_mapping.h"
+#include "stand_in_host/stored_text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -132,9 +133,7 @@ void MakeHostText(std::string bytes, InputMessage& message) {
 
 // A line that an mbox writer quoted: one or more ">", then "From ".
 bool IsQuotedFromLine(std::string_view line) {
-  const std::size_t quotes = line.find_first_not_of('>');
-  return quotes > 0 && quotes != std::string_view::npos &&
-         line.substr(quotes).starts_with(kFromLine);
+  return line.starts_with('>') && IsMboxrdFromLine(line);
 }
 
 // Takes one ">" off each quoted "From " line, in place.

@@ -5,12 +5,12 @@
 // Both ways of writing the text go over it once, copying it straight into `out`, which has
 // room enough made once for the longest result: the output buffers are reused from message
 // to message, so no message costs an allocation once the buffer fits the largest one.
-namespace {
-
-bool NeedsQuoting(const char* line, const char* end) {
-  while (line != end && *line == '>') ++line;
-  return end - line >= 5 && std::memcmp(line, "From ", 5) == 0;
+bool IsMboxrdFromLine(std::string_view line) {
+  const std::size_t quotes = line.find_first_not_of('>');
+  return quotes != std::string_view::npos && line.substr(quotes).starts_with("From ");
 }
+
+namespace {
 
 // Copies `text` to `into` with each CR LF as LF; returns the end of what was copied.
 char* CopyWithLineFeeds(const char* from, const char* end, char* into) {
@@ -33,7 +33,7 @@ char* CopyQuoted(const char* from, const char* end, char* into, bool toLineFeeds
     const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
     const char* lineFeed = static_cast<const char*>(found);
     const char* lineEnd = lineFeed ? lineFeed + 1 : end;
-    if (NeedsQuoting(from, lineEnd)) *into++ = '>';
+    if (IsMboxrdFromLine({from, static_cast<std::size_t>(lineEnd - from)})) *into++ = '>';
     const bool dropReturn = toLineFeeds && lineFeed && lineFeed != from && lineFeed[-1] == '\r';
     const char* copyEnd = dropReturn ? lineFeed - 1 : lineEnd;
     std::memcpy(into, from, static_cast<std::size_t>(copyEnd - from));
