@@ -95,10 +95,14 @@ bool CutFileBack(SystemFile& file, long long size);
 // Flushes the file's bytes and what is needed to read them back to the disk.
 bool SyncFile(SystemFile& file);
 
-// Flushes everything written to the file system that holds the file, in one call, and
-// tells whether that reached the disk. False as well where the system has no such call:
-// then each file must be flushed with SyncFile.
-bool SyncFileSystemOf(SystemFile& file);
+// Flushes the bytes of the closed file `path` to the disk, as SyncFile does for an open one.
+// A symbolic link of that name is not followed.
+bool SyncClosedFile(const std::string& path);
+
+// Flushes everything written to the file system that holds `path`, in one call, and tells
+// whether that reached the disk. False as well where the system has no such call: then
+// each file must be flushed on its own.
+bool SyncFileSystemOf(const std::string& path);
 
 // Creates a directory (mode 0700) and whichever of its parents are missing, and makes the
 // new entries durable. A directory that exists is fine; anything else of that name is not.
@@ -140,10 +144,6 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable);
 void Pause(int milliseconds);
 
 // What makes names unique across processes and hosts sharing a folder.
-// How many more files the process may hold open at once, past what it holds already
-// (a generous guess at the few it needs for itself); no limit is SIZE_MAX.
-std::size_t OpenFilesAllowed();
-
 unsigned long ProcessId();
 std::string HostName();  // "localhost" when the system has none
 std::uint64_t RandomNumber();

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,12 +115,18 @@ bool CutFileBack(SystemFile& file, long long size) {
 
 bool SyncFile(SystemFile& file) { return fsync(file.handle()) == 0; }
 
-bool SyncFileSystemOf(SystemFile& file) {
+bool SyncClosedFile(const std::string& path) {
+  SystemFile file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return file.IsOpen() && SyncFile(file);
+}
+
+bool SyncFileSystemOf(const std::string& path) {
 #ifdef __linux__
+  SystemFile directory(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   // Since Linux 5.8 syncfs reports a failed writeback of any file of the file system.
-  return syncfs(file.handle()) == 0;
+  return directory.IsOpen() && syncfs(directory.handle()) == 0;
 #else
-  (void)file;
+  (void)path;
   return false;
 #endif
 }
@@ -231,13 +236,6 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 void Pause(int milliseconds) {
   const timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
-}
-
-std::size_t OpenFilesAllowed() {
-  constexpr rlim_t kHeldByTheHost = 64;
-  rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
-  return limit.rlim_cur > kHeldByTheHost ? limit.rlim_cur - kHeldByTheHost : 1;
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }

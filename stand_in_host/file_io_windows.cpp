@@ -137,7 +137,13 @@ bool CutFileBack(SystemFile& file, long long size) {
 
 bool SyncFile(SystemFile& file) { return FlushFileBuffers(file.handle()) != 0; }
 
-bool SyncFileSystemOf(SystemFile&) { return false; }
+bool SyncClosedFile(const std::string& path) {
+  SystemFile file = FromHandle(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.IsOpen() && SyncFile(file);
+}
+
+bool SyncFileSystemOf(const std::string&) { return false; }
 
 bool MakeDirectories(const std::string& path) {
   const std::wstring wide = Wide(path);
@@ -207,9 +213,6 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 }
 
 void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
-
-// Windows sets no small limit on the handles of one process.
-std::size_t OpenFilesAllowed() { return SIZE_MAX; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 

@@ -15,6 +15,7 @@
 //   big split; so when the host commits (before it reports success), or a batch is full,
 //   the batch's files are flushed together (the whole file system in one call where the
 //   system has one, else one by one), each moved into new/, and new/ itself is flushed.
+//   Each file is closed once written, so a batch holds no files open.
 //   Starting each file's writing to the disk as it is stored costs more than it saves.
 // - Folders that are missing are created with mode 0700.
 #include <chrono>
@@ -32,13 +33,12 @@ constexpr char kSeparator[] = "\\";
 constexpr char kSeparator[] = "/";
 #endif
 
-// Messages held open in tmp/ at most, waiting for a commit: each commit costs a journal
-// commit and a wait for the disk, so the more the better, up to the open files a process
-// gets by default (1024), of which the host needs a few for itself. Where the process may
-// open fewer, a commit comes sooner.
-constexpr std::size_t kBatch = 768;
+// Messages written into tmp/ before they are flushed and moved into new/ together. Each
+// commit costs a journal commit and a wait for the disk, so the fewer the better; but the
+// messages of a batch appear in new/ only at its commit, and a crash leaves them in tmp/.
+// Some ten thousand make a long split show its posts every second or so, at a small cost.
+constexpr std::size_t kBatch = 16384;
 
-std::size_t BatchSize() { return std::min(kBatch, OpenFilesAllowed()); }
 // Names tried for one message before the folder is taken to be unusable.
 constexpr int kNameAttempts = 1000;
 
@@ -84,19 +84,19 @@ class MaildirStore : public MessageStore {
     SystemFile file = CreateUniqueFile(name, error);
     if (!file.IsOpen()) return false;
     std::size_t written = 0;
-    if (const std::string reason = WriteAtEnd(file, StoredText(message), written);
-        !reason.empty()) {
+    std::string reason = WriteAtEnd(file, StoredText(message), written);
+    if (!file.Close() && reason.empty()) reason = SystemError();
+    if (!reason.empty()) {
       error = Temporary(name) + ": " + reason;
-      file.Close();
       RemoveFile(Temporary(name));
       return false;
     }
     where = InNew(name);
-    pending_.push_back({std::move(file), std::move(name)});
+    pending_.push_back(std::move(name));
     return true;
   }
 
-  bool CommitDue() const override { return pending_.size() >= batchSize_; }
+  bool CommitDue() const override { return pending_.size() >= kBatch; }
 
   CommitResult Commit() override {
     CommitResult result;
@@ -104,15 +104,13 @@ class MaildirStore : public MessageStore {
     // One flush of the whole file system costs the disk one journal commit for the batch,
     // where a flush of each file costs one for each. Only where that is not to be had, or
     // it failed, is each file flushed, so that a failure names the messages it concerns.
-    const bool allFlushed = !flush_ || SyncFileSystemOf(pending_.front().file);
+    const bool allFlushed = !flush_ || SyncFileSystemOf(Sub("tmp"));
     std::vector<std::string> synced;
-    for (Pending& message : pending_) {
-      const bool flushed = allFlushed || SyncFile(message.file);
-      const std::string reason = flushed ? std::string() : SystemError();
-      if (!message.file.Close() || !flushed) {
-        Lose(message.name, flushed ? SystemError() : reason, result);
+    for (std::string& name : pending_) {
+      if (allFlushed || SyncClosedFile(Temporary(name))) {
+        synced.push_back(std::move(name));
       } else {
-        synced.push_back(std::move(message.name));
+        Lose(name, SystemError(), result);
       }
     }
     pending_.clear();
@@ -127,11 +125,6 @@ class MaildirStore : public MessageStore {
   std::string Close() override { return {}; }
 
  private:
-  struct Pending {
-    SystemFile file;
-    std::string name;
-  };
-
   std::string Sub(const char* sub) const { return directory_ + kSeparator + sub; }
   std::string Temporary(const std::string& name) const { return Sub("tmp") + kSeparator + name; }
   std::string InNew(const std::string& name) const { return Sub("new") + kSeparator + name; }
@@ -198,8 +191,7 @@ class MaildirStore : public MessageStore {
   std::string prefix_;
   std::string hostName_ = EncodedHostName();
   unsigned counter_ = 0;
-  std::size_t batchSize_ = BatchSize();
-  std::vector<Pending> pending_;
+  std::vector<std::string> pending_;  // names in tmp/ of messages written, not yet committed
   std::string converted_;
 };
 

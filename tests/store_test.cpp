@@ -717,9 +717,9 @@ TEST_F(StoreTest, FileSizeLimitIsAStoreFailureNotAKill) {
   EXPECT_TRUE(ReadFile(Path("out.mbox")) == full);
 }
 
-TEST_F(StoreTest, FewOpenFilesAllowedMeanEarlierCommitsNotLostMessages) {
+TEST_F(StoreTest, FewOpenFilesAllowedLoseNoMessages) {
   if (UnderWine()) GTEST_SKIP() << "a POSIX limit";
-  // Far fewer files than a batch of messages held open in tmp/ may be open at once.
+  // Far fewer files may be open at once than one batch holds messages waiting in tmp/.
   const std::vector<std::string> posts = NumberedPosts(300);
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   const HostRun run = Host("split --folder maildir digest.eml", {},
