@@ -80,8 +80,9 @@ std::string DeepMultipart(std::size_t size) {
   const int levels = kMaxMultipartNesting;
   std::string open, close;
   for (int level = 0; level < levels; ++level) {
-    const std::string boundary = "b" + std::to_string(level);
-    const std::string inner = "b" + std::to_string(level + 1);
+    // Appended, not "b" + std::to_string(...): GCC 12 warns falsely about that at -O3.
+    const std::string boundary = std::string("b").append(std::to_string(level));
+    const std::string inner = std::string("b").append(std::to_string(level + 1));
     open += "--" + boundary + "\r\nContent-Type: multipart/mixed; boundary=" + inner + "\r\n\r\n";
     close = "\r\n--" + boundary + "--\r\n" + close;
   }

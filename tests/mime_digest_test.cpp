@@ -193,8 +193,9 @@ TEST(FindMimeDigestPosts, OrdinaryMessagesAreNoDigests) {
 std::string NestedBody(int levels) {
   std::string body = Multipart("b0", {Part("Content-Type: message/rfc822\n", kPost1)});
   for (int level = 1; level <= levels; ++level) {
-    const std::string inner = "b" + std::to_string(level - 1);
-    body = Multipart("b" + std::to_string(level),
+    // Appended, not "b" + std::to_string(...): GCC 12 warns falsely about that at -O3.
+    const std::string inner = std::string("b").append(std::to_string(level - 1));
+    body = Multipart(std::string("b").append(std::to_string(level)),
                      {Part("Content-Type: multipart/mixed; boundary=" + inner + "\n", body)});
   }
   return body;

@@ -148,7 +148,7 @@ TEST(FindRfc1153Posts, DashStuffingIsToldByTheLinesThatBeginWithADash) {
 TEST(FindRfc1153Posts, WithoutItsEvidenceATextIsNoDigest) {
   const std::string post = MailmanPost(1, "x\n");
   std::string noEmptyLineBeforeTrailer = Digest({post});
-  noEmptyLineBeforeTrailer.replace(noEmptyLineBeforeTrailer.find("\n\nEnd of"), 2, "\n");
+  noEmptyLineBeforeTrailer.erase(noEmptyLineBeforeTrailer.find("\n\nEnd of"), 1);
   std::string quoted;
   for (std::size_t at = 0; at < Digest({post}).size();) {
     const std::size_t lineFeed = Digest({post}).find('\n', at);
