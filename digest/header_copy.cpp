@@ -1,72 +1,52 @@
 #include "digest/header_copy.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr bool IsFoldingSpace(char byte) { return byte == ' ' || byte == '\t'; }
+#ifdef __SSE2__
+// Sixteen bytes, read as one aligned load; may_alias lets it read the text's chars.
+using TextBlock = char __attribute__((vector_size(16), may_alias));
+constexpr std::uintptr_t kBlockSize = sizeof(TextBlock);
 
-// Copies from `read` up to (not including) `stop`, and moves the cursor there.
-void CopyUpTo(const char*& read, const char* stop, MessageWriter& write) {
-  write.Put({read, static_cast<std::size_t>(stop - read)});
-  read = stop;
+// One bit for each byte of the aligned block at `block` that is `wanted` or the NUL.
+//
+// The block that holds the NUL is read past the NUL: an aligned block never crosses into
+// another page, so that is safe, but the address checker would see those bytes as outside
+// the text. It is told not to look at this one load.
+__attribute__((no_sanitize("address"))) unsigned MatchesInBlock(const char* block,
+                                                                TextBlock wantedBytes) {
+  const TextBlock bytes = *reinterpret_cast<const TextBlock*>(block);
+  return static_cast<unsigned>(
+      __builtin_ia32_pmovmskb128((bytes == wantedBytes) | (bytes == TextBlock{})));
 }
+#endif
 
-// The first `wanted` byte at or after `read`, or the text's NUL.
+}  // namespace
+
 const char* FindInText(const char* read, char wanted) {
-#ifdef __GLIBC__
-  // The C library's search for a byte or the NUL goes a vector at a time and beats a
-  // plain loop even on short header lines.
-  return strchrnul(read, wanted);
+#ifdef __SSE2__
+  const TextBlock wantedBytes = TextBlock{} + wanted;
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(read);
+  const std::uintptr_t offset = address % kBlockSize;
+  const char* block = reinterpret_cast<const char*>(address - offset);
+  // The bytes of the first block in front of `read` are shifted out.
+  unsigned matches = MatchesInBlock(block, wantedBytes) >> offset;
+  if (matches != 0) return read + __builtin_ctz(matches);
+  for (;;) {
+    block += kBlockSize;
+    matches = MatchesInBlock(block, wantedBytes);
+    if (matches != 0) return block + __builtin_ctz(matches);
+  }
 #else
-  // Header names and lines are short, so a plain loop finds most of them before a general
-  // library search would have started; longer runs go to the library.
+  // A plain loop for the short runs; longer ones go to the library, which stops at either
+  // byte in one pass (a one-byte set is a search for that byte).
   constexpr int kShortRun = 64;
   for (int i = 0; i < kShortRun; ++i, ++read) {
     if (*read == wanted || *read == '\0') return read;
   }
-  // One pass that stops at either byte (a one-byte set is a search for that byte).
   const char set[] = {wanted, '\0'};
   return read + std::strcspn(read, set);
 #endif
-}
-
-}  // namespace
-
-void CopyFieldName(const char*& read, MessageWriter& write) {
-  while (IsWhiteSpace(*read)) ++read;
-  // The name runs to the next colon, wherever it is: a line without one runs on into the
-  // lines after it.
-  const char* colon = FindInText(read, ':');
-  if (*colon == '\0') {
-    CopyUpTo(read, colon, write);
-    return;
-  }
-  CopyUpTo(read, colon + 1, write);
-  write.Put(' ');
-  if (*read == ' ') ++read;
-}
-
-std::size_t CopyLine(const char*& read, MessageWriter& write) {
-  const char* lineFeed = FindInText(read, '\n');
-  if (*lineFeed == '\0') {
-    CopyUpTo(read, lineFeed, write);
-    return 0;
-  }
-  const std::size_t lineEnd = (lineFeed > read && lineFeed[-1] == '\r') ? 2 : 1;
-  CopyUpTo(read, lineFeed + 1, write);
-  return lineEnd;
-}
-
-void CopyFieldValue(const char*& read, MessageWriter& write) {
-  for (;;) {
-    const std::size_t lineEnd = CopyLine(read, write);
-    if (lineEnd == 0 || !IsFoldingSpace(*read)) return;
-    while (IsFoldingSpace(*read)) ++read;
-    write.Drop(lineEnd);
-  }
-}
-
-void CopyHeaderEnd(const char*& read, MessageWriter& write) {
-  for (int copied = 0; copied < 2 && *read != '\0'; ++copied) write.Put(*read++);
 }

@@ -32,8 +32,7 @@ void CopyMailingListHeader(const char*& read, MessageWriter& write,
                            std::string_view /*subjectPrefix*/) {
   // The Date: line is a field line whatever follows it.
   do {
-    CopyFieldName(read, write);
-    CopyFieldValue(read, write);
+    CopyField(read, write);
   } while (!AtHeaderEnd(read));
   CopyHeaderEnd(read, write);
 }

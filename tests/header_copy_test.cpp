@@ -37,6 +37,9 @@ TEST(CopyFieldName, NormalisesNameAndColonSpace) {
       {"colon last in text", "X:", "X: ", ""},
       {"text ends before colon", "  no colon at all", "no colon at all", ""},
       {"only white space", " \r\n", "", ""},
+      {"name longer than two blocks", "X-A-Field-Name-Of-More-Than-Thirty-Two-Bytes:v\r\n",
+       "X-A-Field-Name-Of-More-Than-Thirty-Two-Bytes: ", "v\r\n"},
+      {"NUL before the colon", std::string("ab\0: v", 6), "ab", ""},
   };
   for (const CopyCase& c : cases) ExpectCopies(CopyFieldName, c);
 }
@@ -52,10 +55,38 @@ TEST(CopyFieldValue, CopiesLineAndJoinsFolds) {
       {"CR before CR LF stays", "a\r\r\n b\r\nN", "a\rb\r\n", "N"},
       {"text ends in value", "abc", "abc", ""},
       {"text ends after fold", "a\r\n  ", "a", ""},
+      {"lines longer than two blocks",
+       "a value of more than thirty-two bytes\r\n\t and a fold\r\nN",
+       "a value of more than thirty-two bytesand a fold\r\n", "N"},
+      {"NUL in the value", std::string("ab\0c\r\nN", 7), "ab", ""},
+      {"CR without LF stays in the value", "a\rb\r\n c\r\nN", "a\rbc\r\n", "N"},
       {"Shift-JIS value", "\x82\xa0\x82\xa2\r\n \x82\xa4\r\nN", "\x82\xa0\x82\xa2\x82\xa4\r\n",
        "N"},
   };
   for (const CopyCase& c : cases) ExpectCopies(CopyFieldValue, c);
+}
+
+// A whole field must come out as CopyFieldName followed by CopyFieldValue would write it,
+// whether or not its first line can go over as it stands.
+TEST(CopyField, WritesNameThenValue) {
+  const CopyCase cases[] = {
+      {"line as it stands", "Date: x y\r\nNext: z", "Date: x y\r\n", "Next: z"},
+      {"indented, folded", "  Subject: a\r\n\tb\r\nN", "Subject: ab\r\n", "N"},
+      {"no space after colon", "To:y\r\nN", "To: y\r\n", "N"},
+      {"two spaces after colon", "To:  y\r\nN", "To:  y\r\n", "N"},
+      {"colon ends the line", "To:\r\nN", "To: \r\n", "N"},
+      {"colon space ends the text", "To: ", "To: ", ""},
+      {"colon ends the text", "To:", "To: ", ""},
+      {"line without colon runs on", "no colon\r\nX: v\r\nN", "no colon\r\nX: v\r\n", "N"},
+      {"text ends before colon", "no colon", "no colon", ""},
+      {"lone LF, then fold", "A: b\n c\r\nN", "A: bc\r\n", "N"},
+      {"CR without LF", "A: b\rc\r\n d\r\nN", "A: b\rcd\r\n", "N"},
+      {"NUL in the value", std::string("A: b\0c\r\nN", 10), "A: b", ""},
+      {"text ends after fold", "A: b\r\n \t", "A: b", ""},
+      {"longer than two blocks", "X-A-Long-Field-Name: a value of more than thirty-two bytes\r\nN",
+       "X-A-Long-Field-Name: a value of more than thirty-two bytes\r\n", "N"},
+  };
+  for (const CopyCase& c : cases) ExpectCopies(CopyField, c);
 }
 
 TEST(CopyHeaderEnd, CopiesTwoBytesButNotPastTheEnd) {
