@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,11 @@ LockAttempt CreateLockFileDirectly(const std::string& path) {
     return LockAttempt::kTaken;
   }
   return errno == EEXIST ? LockAttempt::kHeld : LockAttempt::kFailed;
+}
+
+void* RunBackgroundTask(void* task) {
+  static_cast<BackgroundTask*>(task)->RunTask();
+  return nullptr;
 }
 
 }  // namespace
@@ -236,6 +243,26 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 void Pause(int milliseconds) {
   const timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
+}
+
+void BackgroundTask::Start(std::function<void()> task) {
+  Wait();
+  task_ = std::move(task);
+  // The new thread takes over the signal mask in force here: with every signal blocked, the
+  // signals that stop a split reach the thread that can act on them.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  running_ = pthread_create(&thread_, nullptr, RunBackgroundTask, this) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!running_) task_();
+}
+
+void BackgroundTask::Wait() {
+  if (!running_) return;
+  pthread_join(thread_, nullptr);
+  running_ = false;
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }

@@ -58,6 +58,11 @@ std::string ErrorText(DWORD code, DWORD language) {
   return message;
 }
 
+DWORD WINAPI RunBackgroundTask(void* task) {
+  static_cast<BackgroundTask*>(task)->RunTask();
+  return 0;
+}
+
 }  // namespace
 
 std::string SystemError() {
@@ -213,6 +218,22 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 }
 
 void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+void BackgroundTask::Start(std::function<void()> task) {
+  Wait();
+  task_ = std::move(task);
+  thread_ = CreateThread(nullptr, 0, RunBackgroundTask, this, 0, nullptr);
+  running_ = thread_ != nullptr;
+  if (!running_) task_();
+}
+
+void BackgroundTask::Wait() {
+  if (!running_) return;
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+  running_ = false;
+}
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 

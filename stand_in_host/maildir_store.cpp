@@ -12,10 +12,13 @@
 //   leaves nothing behind, and a crash leaves at most unfinished files in tmp/.
 // - Durability comes in batches. One flush to the disk per message as it is stored, with
 //   the file system's journal committed for each, would cost more than all the rest of a
-//   big split; so when the host commits (before it reports success), or a batch is full,
-//   the batch's files are flushed together (the whole file system in one call where the
-//   system has one, else one by one), each moved into new/, and new/ itself is flushed.
-//   Each file is closed once written, so a batch holds no files open.
+//   big split; so when a batch is full, or the host commits (before it reports success,
+//   and at the end), the batch's files are flushed together (the whole file system in one
+//   call where the system has one, else one by one), each moved into new/, and new/ itself
+//   is flushed. Each file is closed once written, so a batch holds no files open.
+// - A full batch is committed on a thread of its own while the split writes the next one,
+//   so the split does not wait for the disk; the host's commit waits for it, then commits
+//   the rest.
 //   Starting each file's writing to the disk as it is stored costs more than it saves.
 // - Folders that are missing are created with mode 0700.
 #include <chrono>
@@ -93,38 +96,85 @@ class MaildirStore : public MessageStore {
     }
     where = InNew(name);
     pending_.push_back(std::move(name));
+    if (pending_.size() >= kBatch) CommitInBackground();
     return true;
   }
 
-  bool CommitDue() const override { return pending_.size() >= kBatch; }
-
   CommitResult Commit() override {
-    CommitResult result;
-    if (pending_.empty()) return result;
-    // One flush of the whole file system costs the disk one journal commit for the batch,
-    // where a flush of each file costs one for each. Only where that is not to be had, or
-    // it failed, is each file flushed, so that a failure names the messages it concerns.
-    const bool allFlushed = !flush_ || SyncFileSystemOf(Sub("tmp"));
-    std::vector<std::string> synced;
-    for (std::string& name : pending_) {
-      if (allFlushed || SyncClosedFile(Temporary(name))) {
-        synced.push_back(std::move(name));
-      } else {
-        Lose(name, SystemError(), result);
-      }
-    }
+    flusher_.Wait();
+    MoveFlushedBatch();
+    Batch last;
+    last.names = std::move(pending_);
     pending_.clear();
-    for (const std::string& name : synced) MoveIntoNew(name, result);
-    if (!synced.empty() && flush_ && !SyncDirectory(Sub("new"))) {
-      result.errors.push_back(Sub("new") + ": not flushed to the disk (" + SystemError() +
+    FlushBatch(last);
+    MoveBatch(last);
+    if (movedSinceNewFlushed_ && flush_ && !SyncDirectory(Sub("new"))) {
+      found_.errors.push_back(Sub("new") + ": not flushed to the disk (" + SystemError() +
                               "); the messages moved there may be lost");
     }
+    movedSinceNewFlushed_ = false;
+    CommitResult result = std::move(found_);
+    found_ = {};
     return result;
   }
 
   std::string Close() override { return {}; }
 
  private:
+  // Messages written into tmp/ and committed together.
+  struct Batch {
+    std::vector<std::string> names;    // in tmp/
+    std::vector<std::string> flushed;  // of those, the ones now on the disk
+  };
+
+  // Flushes the batch written so far on the background thread while the split goes on
+  // writing the next into tmp/; the batch before it, flushed meanwhile, is moved into new/
+  // first. The moves stay on this thread: moving files out of tmp/ while others are
+  // created there makes both wait for the directory.
+  void CommitInBackground() {
+    flusher_.Wait();
+    MoveFlushedBatch();
+    flushing_.names = std::move(pending_);
+    pending_.clear();
+    flusher_.Start([this] { FlushBatch(flushing_); });
+  }
+
+  void MoveFlushedBatch() {
+    MoveBatch(flushing_);
+    flushing_ = {};
+  }
+
+  // Flushes the messages of `batch` to the disk. One flush of the whole file system costs
+  // the disk one journal commit for the batch (and makes the moves of the batch before it
+  // durable too), where a flush of each file costs one for each. Only where that is not to
+  // be had, or it failed, is each file flushed, so that a failure names the messages it
+  // concerns. Runs on the background thread: it touches nothing but `batch` and lost_.
+  void FlushBatch(Batch& batch) {
+    if (batch.names.empty()) return;
+    const bool allFlushed = !flush_ || SyncFileSystemOf(Sub("tmp"));
+    for (std::string& name : batch.names) {
+      if (allFlushed || SyncClosedFile(Temporary(name))) {
+        batch.flushed.push_back(std::move(name));
+      } else {
+        Lose(name, SystemError(), lost_);
+      }
+    }
+  }
+
+  // Moves the flushed messages of `batch` into new/.
+  void MoveBatch(Batch& batch) {
+    Add(std::move(lost_), found_);
+    lost_ = {};
+    for (const std::string& name : batch.flushed) MoveIntoNew(name, found_);
+    movedSinceNewFlushed_ = movedSinceNewFlushed_ || !batch.flushed.empty();
+  }
+
+  static void Add(CommitResult from, CommitResult& into) {
+    for (std::string& error : from.errors) into.errors.push_back(std::move(error));
+    for (std::string& note : from.notes) into.notes.push_back(std::move(note));
+    into.messagesLost += from.messagesLost;
+  }
+
   std::string Sub(const char* sub) const { return directory_ + kSeparator + sub; }
   std::string Temporary(const std::string& name) const { return Sub("tmp") + kSeparator + name; }
   std::string InNew(const std::string& name) const { return Sub("new") + kSeparator + name; }
@@ -193,6 +243,12 @@ class MaildirStore : public MessageStore {
   unsigned counter_ = 0;
   std::vector<std::string> pending_;  // names in tmp/ of messages written, not yet committed
   std::string converted_;
+  Batch flushing_;                     // flushed on the background thread, to be moved next
+  CommitResult lost_;                  // messages of a batch whose flush failed
+  CommitResult found_;                 // what the commits found, not yet told
+  bool movedSinceNewFlushed_ = false;  // new/ has entries not yet flushed to the disk
+  // Last, so that it waits for a flush still running before anything it uses goes.
+  BackgroundTask flusher_;
 };
 
 }  // namespace

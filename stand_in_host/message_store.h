@@ -54,8 +54,6 @@ class MessageStore {
   // becomes (its file, or its place in the mbox); else sets `error`, and nothing of the
   // message is left in the folder.
   virtual bool Store(std::string_view message, std::string& where, std::string& error) = 0;
-  // Whether so many stored messages wait for a commit that the host should commit now.
-  virtual bool CommitDue() const { return false; }
   // Makes every message stored so far durable, and visible to the folder's readers.
   virtual CommitResult Commit() = 0;
   // Releases the folder (its files and locks) once everything is committed. Returns an

@@ -36,10 +36,7 @@ void Release() {
 }  // namespace
 
 bool StoreMessage(std::string_view message, std::string& where, std::string& error) {
-  MessageStore& store = *Host().store;
-  const bool stored = store.Store(message, where, error);
-  if (store.CommitDue()) Commit();
-  return stored;
+  return Host().store->Store(message, where, error);
 }
 
 void CommitBeforeInformationBox() {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/store_fixtures.h"
@@ -545,6 +547,56 @@ TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
               std::string::npos)
         << run.err;
   }
+}
+
+TEST_F(StoreTest, MessagesOfManyBatchesAllArriveInOrder) {
+  // Each move into new/ is written through to the disk under Wine, at about 40 a second.
+  if (UnderWine()) GTEST_SKIP() << "33,000 moves take Wine over 12 minutes";
+  // Three batches: two flushed on a thread of their own while the split goes on, and the
+  // rest when it ends.
+  const std::vector<std::string> posts = NumberedPosts(2 * 16384 + 5);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  const HostRun run = Host("split --folder maildir digest.eml");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> stored;
+  for (const std::string& post : posts) stored.push_back(AsStored(post));
+  EXPECT_TRUE(StoredMessages() == stored);
+  EXPECT_TRUE(Names("tmp").empty());
+}
+
+TEST_F(StoreTest, FailedFlushOfABatchFlushedWhileTheSplitGoesOnIsReported) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  // More posts than one batch holds: the first batch is flushed on a thread of its own
+  // while the rest are written. Its flush of the file system fails, and then the flush of
+  // its second message's file. (strace counts each thread's calls apart, so the last
+  // batch, flushed at the end, loses its second message too.)
+  constexpr int kPosts = 16384 + 3;
+  const std::vector<std::string> posts = NumberedPosts(kPosts);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(Path("maildir") / sub);
+  const HostRun run = Host("split -v --folder maildir digest.eml", {},
+                           Traced("-o /dev/null -e trace=syncfs,fsync "
+                                  "-e inject=syncfs:error=EIO:when=1 "
+                                  "-e inject=fsync:error=EIO:when=2"));
+  EXPECT_EQ(run.status, 2);
+  std::istringstream paths(run.out);
+  std::vector<std::string> kept;
+  std::set<int> lost;
+  std::string path;
+  for (int n = 0; n < kPosts && std::getline(paths, path); ++n) {
+    if (run.err.find(path + ": not stored after all: Input/output error") != std::string::npos) {
+      lost.insert(n);
+    } else {
+      kept.push_back(AsStored(posts[n]));
+    }
+  }
+  EXPECT_TRUE(lost.contains(1)) << run.err.substr(0, 2000);
+  EXPECT_NE(run.err.find(std::to_string(lost.size()) + " of " + std::to_string(kPosts) +
+                         " messages could not be stored"),
+            std::string::npos)
+      << run.err.substr(0, 2000);
+  EXPECT_TRUE(StoredMessages() == kept);
+  EXPECT_TRUE(Names("tmp").empty());
 }
 
 // The lines of an strace log of the host's run, read back.
