@@ -30,13 +30,9 @@ inline void CopyUpTo(const char*& read, const char* stop, MessageWriter& write) 
   read = stop;
 }
 
-// Skips the indentation (and any blank lines) in front of a field name, copies the name and
-// its colon, and makes sure one space follows the colon.
-inline void CopyFieldName(const char*& read, MessageWriter& write) {
-  while (IsWhiteSpace(*read)) ++read;
-  // The name runs to the next colon, wherever it is: a line without one runs on into the
-  // lines after it.
-  const char* colon = FindInText(read, ':');
+// Copies the field name from `read` up to its colon at `colon` (or up to the NUL there),
+// and makes sure one space follows the colon.
+inline void CopyNameAndColon(const char*& read, const char* colon, MessageWriter& write) {
   if (*colon == '\0') {
     CopyUpTo(read, colon, write);
     return;
@@ -44,6 +40,15 @@ inline void CopyFieldName(const char*& read, MessageWriter& write) {
   CopyUpTo(read, colon + 1, write);
   write.Put(' ');
   if (*read == ' ') ++read;
+}
+
+// Skips the indentation (and any blank lines) in front of a field name, copies the name and
+// its colon, and makes sure one space follows the colon.
+inline void CopyFieldName(const char*& read, MessageWriter& write) {
+  while (IsWhiteSpace(*read)) ++read;
+  // The name runs to the next colon, wherever it is: a line without one runs on into the
+  // lines after it.
+  CopyNameAndColon(read, FindInText(read, ':'), write);
 }
 
 // Copies from `read` up to and including the first LF at or after `from`, or up to the NUL,
@@ -87,12 +92,12 @@ inline void CopyFieldValue(const char*& read, MessageWriter& write) {
 inline void CopyField(const char*& read, MessageWriter& write) {
   while (IsWhiteSpace(*read)) ++read;
   const char* const colon = FindInText(read, ':');
-  if (*colon == '\0' || colon[1] != ' ') {
-    CopyFieldName(read, write);
-    CopyFieldValue(read, write);
+  if (*colon != '\0' && colon[1] == ' ') {
+    JoinFolds(read, write, CopyLineFrom(read, colon + 2, write));
     return;
   }
-  JoinFolds(read, write, CopyLineFrom(read, colon + 2, write));
+  CopyNameAndColon(read, colon, write);
+  CopyFieldValue(read, write);
 }
 
 // Copies the empty line that ends a header: the next two bytes, or fewer at the NUL.

@@ -23,6 +23,7 @@
 // - Folders that are missing are created with mode 0700.
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "stand_in_host/file_io.h"
 #include "stand_in_host/message_store.h"
@@ -104,8 +105,7 @@ class MaildirStore : public MessageStore {
     flusher_.Wait();
     MoveFlushedBatch();
     Batch last;
-    last.names = std::move(pending_);
-    pending_.clear();
+    last.names = std::exchange(pending_, {});
     FlushBatch(last);
     MoveBatch(last);
     if (movedSinceNewFlushed_ && flush_ && !SyncDirectory(Sub("new"))) {
@@ -125,6 +125,7 @@ class MaildirStore : public MessageStore {
   struct Batch {
     std::vector<std::string> names;    // in tmp/
     std::vector<std::string> flushed;  // of those, the ones now on the disk
+    CommitResult lost;                 // the others, whose flush failed
   };
 
   // Flushes the batch written so far on the background thread while the split goes on
@@ -134,8 +135,7 @@ class MaildirStore : public MessageStore {
   void CommitInBackground() {
     flusher_.Wait();
     MoveFlushedBatch();
-    flushing_.names = std::move(pending_);
-    pending_.clear();
+    flushing_.names = std::exchange(pending_, {});
     flusher_.Start([this] { FlushBatch(flushing_); });
   }
 
@@ -148,7 +148,7 @@ class MaildirStore : public MessageStore {
   // the disk one journal commit for the batch (and makes the moves of the batch before it
   // durable too), where a flush of each file costs one for each. Only where that is not to
   // be had, or it failed, is each file flushed, so that a failure names the messages it
-  // concerns. Runs on the background thread: it touches nothing but `batch` and lost_.
+  // concerns. Runs on the background thread: it touches nothing but `batch`.
   void FlushBatch(Batch& batch) {
     if (batch.names.empty()) return;
     const bool allFlushed = !flush_ || SyncFileSystemOf(Sub("tmp"));
@@ -156,15 +156,14 @@ class MaildirStore : public MessageStore {
       if (allFlushed || SyncClosedFile(Temporary(name))) {
         batch.flushed.push_back(std::move(name));
       } else {
-        Lose(name, SystemError(), lost_);
+        Lose(name, SystemError(), batch.lost);
       }
     }
   }
 
   // Moves the flushed messages of `batch` into new/.
   void MoveBatch(Batch& batch) {
-    Add(std::move(lost_), found_);
-    lost_ = {};
+    Add(std::move(batch.lost), found_);
     for (const std::string& name : batch.flushed) MoveIntoNew(name, found_);
     movedSinceNewFlushed_ = movedSinceNewFlushed_ || !batch.flushed.empty();
   }
@@ -244,7 +243,6 @@ class MaildirStore : public MessageStore {
   std::vector<std::string> pending_;  // names in tmp/ of messages written, not yet committed
   std::string converted_;
   Batch flushing_;                     // flushed on the background thread, to be moved next
-  CommitResult lost_;                  // messages of a batch whose flush failed
   CommitResult found_;                 // what the commits found, not yet told
   bool movedSinceNewFlushed_ = false;  // new/ has entries not yet flushed to the disk
   // Last, so that it waits for a flush still running before anything it uses goes.
