@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "stand_in_host/host_state.h"
+#include "stand_in_host/host_functions/host_state.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "plugin/host_api.h"
-#include "stand_in_host/desktop.h"
-#include "stand_in_host/host_state.h"
-#include "stand_in_host/resource_limits.h"
-#include "stand_in_host/store_session.h"
-#include "stand_in_host/terminal_output.h"
+#include "stand_in_host/host_functions/desktop.h"
+#include "stand_in_host/host_functions/host_state.h"
+#include "stand_in_host/platform/resource_limits.h"
+#include "stand_in_host/host_functions/store_session.h"
+#include "stand_in_host/platform/terminal_output.h"
 
 #ifdef _WIN32
 #define HOST_EXPORT __declspec(dllexport)

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "stand_in_host/plugin_loader.h"
+#include "stand_in_host/host_functions/plugin_loader.h"
 
 namespace {
 

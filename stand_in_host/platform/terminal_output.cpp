@@ -1,4 +1,4 @@
-#include "stand_in_host/terminal_output.h"
+#include "stand_in_host/platform/terminal_output.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -2,8 +2,8 @@
 // at once; a menu is a list of items; the main window is a handle that owns nothing.
 #include <memory>
 
-#include "stand_in_host/desktop.h"
-#include "stand_in_host/host_state.h"
+#include "stand_in_host/host_functions/desktop.h"
+#include "stand_in_host/host_functions/host_state.h"
 
 struct HMENU__ {
   std::vector<MenuItem> items;

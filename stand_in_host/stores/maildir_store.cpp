@@ -25,9 +25,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "stand_in_host/file_io.h"
-#include "stand_in_host/message_store.h"
-#include "stand_in_host/stored_text.h"
+#include "stand_in_host/platform/file_io.h"
+#include "stand_in_host/stores/message_store.h"
+#include "stand_in_host/stores/stored_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "stand_in_host/file_io.h"
+#include "stand_in_host/platform/file_io.h"
 
 using LockDeadline = std::chrono::steady_clock::time_point;
 

@@ -1,10 +1,10 @@
-#include "stand_in_host/mbox_lock.h"
+#include "stand_in_host/stores/mbox_lock.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
-#include "stand_in_host/signals.h"
+#include "stand_in_host/platform/signals.h"
 
 namespace {
 

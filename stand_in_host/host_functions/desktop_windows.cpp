@@ -4,9 +4,9 @@
 // and when asked the box is printed and ended with OK, so tests need no user.
 #include <array>
 
-#include "stand_in_host/desktop.h"
-#include "stand_in_host/host_state.h"
-#include "stand_in_host/store_session.h"
+#include "stand_in_host/host_functions/desktop.h"
+#include "stand_in_host/host_functions/host_state.h"
+#include "stand_in_host/host_functions/store_session.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "stand_in_host/settings_report.h"
+#include "stand_in_host/host_functions/settings_report.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "plugin/settings_file.h"
-#include "stand_in_host/shift_jis.h"
+#include "stand_in_host/platform/shift_jis.h"
 
 void UseSettingsFile(const std::string& file) {
 #ifdef _WIN32

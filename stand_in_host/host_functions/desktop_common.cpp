@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "stand_in_host/desktop.h"
-#include "stand_in_host/shift_jis.h"
-#include "stand_in_host/store_session.h"
-#include "stand_in_host/terminal_output.h"
+#include "stand_in_host/host_functions/desktop.h"
+#include "stand_in_host/platform/shift_jis.h"
+#include "stand_in_host/host_functions/store_session.h"
+#include "stand_in_host/platform/terminal_output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stand_in_host/message_input.h"
+#include "stand_in_host/command_line/message_input.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "stand_in_host/file_mapping.h"
-#include "stand_in_host/stored_text.h"
+#include "stand_in_host/platform/file_mapping.h"
+#include "stand_in_host/stores/stored_text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

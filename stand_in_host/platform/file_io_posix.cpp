@@ -15,7 +15,7 @@
 #include <sys/random.h>
 #endif
 
-#include "stand_in_host/file_io.h"
+#include "stand_in_host/platform/file_io.h"
 
 namespace {
 

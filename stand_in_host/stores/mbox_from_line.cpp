@@ -4,7 +4,7 @@
 // several mailboxes the first; a group's name and a source route are left out. Display
 // names may hold raw Shift-JIS text, whose second bytes include that of "\" and are never
 // taken for a quoted pair.
-#include "stand_in_host/mbox_from_line.h"
+#include "stand_in_host/stores/mbox_from_line.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "stand_in_host/file_io.h"
+#include "stand_in_host/platform/file_io.h"
 
 namespace {
 

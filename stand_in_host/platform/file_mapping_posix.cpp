@@ -1,6 +1,6 @@
 #include <sys/mman.h>
 
-#include "stand_in_host/file_mapping.h"
+#include "stand_in_host/platform/file_mapping.h"
 
 FileMapping::FileMapping(std::FILE* file, std::size_t size) {
   if (size == 0) return;

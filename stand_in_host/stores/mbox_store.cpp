@@ -12,11 +12,11 @@
 // - The file is flushed to the disk when the host commits, before it reports success.
 #include <ctime>
 
-#include "stand_in_host/file_io.h"
-#include "stand_in_host/mbox_from_line.h"
-#include "stand_in_host/mbox_lock.h"
-#include "stand_in_host/message_store.h"
-#include "stand_in_host/stored_text.h"
+#include "stand_in_host/platform/file_io.h"
+#include "stand_in_host/stores/mbox_from_line.h"
+#include "stand_in_host/stores/mbox_lock.h"
+#include "stand_in_host/stores/message_store.h"
+#include "stand_in_host/stores/stored_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "stand_in_host/resource_limits.h"
+#include "stand_in_host/platform/resource_limits.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "stand_in_host/store_session.h"
+#include "stand_in_host/host_functions/store_session.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "stand_in_host/host_state.h"
-#include "stand_in_host/message_store.h"
-#include "stand_in_host/signals.h"
+#include "stand_in_host/host_functions/host_state.h"
+#include "stand_in_host/stores/message_store.h"
+#include "stand_in_host/platform/signals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stand_in_host/shift_jis.h"
+#include "stand_in_host/platform/shift_jis.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "stand_in_host/signals.h"
+#include "stand_in_host/platform/signals.h"
 
 #include <csignal>
 

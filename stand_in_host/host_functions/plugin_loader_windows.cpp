@@ -1,4 +1,4 @@
-#include "stand_in_host/plugin_loader.h"
+#include "stand_in_host/host_functions/plugin_loader.h"
 
 namespace {
 
