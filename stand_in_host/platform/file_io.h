@@ -11,14 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#ifndef _WIN32
-#include <pthread.h>
-#endif
 
 // The reason the last failed call gave, as text.
 std::string SystemError();
@@ -134,49 +129,3 @@ struct FileIdentity {
 };
 // Empty when there is no such file ("-" is standard input).
 std::optional<FileIdentity> IdentityOf(const std::string& path);
-
-enum class LockAttempt { kTaken, kHeld, kFailed };
-
-// Tries once to take the write lock on the whole file (fcntl on POSIX, LockFileEx on
-// Windows): kHeld when another program holds a lock on it.
-LockAttempt TryLockForWriting(SystemFile& file);
-
-// Tries once to create the lock file `path` (FILE.lock), in the way that is safe on NFS
-// too: kHeld when it exists. Sets `unwritable` when the directory cannot take files at all.
-LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable);
-
-// Waits about `milliseconds`, or less when a signal arrives.
-void Pause(int milliseconds);
-
-// Runs one task at a time on a thread of its own, so that a store can flush one batch of
-// messages to the disk while the next is written. Signals go to the other threads, never
-// to the task's.
-class BackgroundTask {
- public:
-  BackgroundTask() = default;
-  BackgroundTask(const BackgroundTask&) = delete;
-  BackgroundTask& operator=(const BackgroundTask&) = delete;
-  ~BackgroundTask() { Wait(); }
-
-  // Waits for the task started last, then starts `task`; runs it here instead when the
-  // system gives no thread for it.
-  void Start(std::function<void()> task);
-  // Returns once the task started last has finished.
-  void Wait();
-  // What the thread runs.
-  void RunTask() { task_(); }
-
- private:
-  std::function<void()> task_;
-  bool running_ = false;
-#ifdef _WIN32
-  void* thread_ = nullptr;  // a HANDLE
-#else
-  pthread_t thread_{};
-#endif
-};
-
-// What makes names unique across processes and hosts sharing a folder.
-unsigned long ProcessId();
-std::string HostName();  // "localhost" when the system has none
-std::uint64_t RandomNumber();

@@ -1,19 +1,10 @@
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
-
-#ifdef __linux__
-#include <sys/random.h>
-#endif
 
 #include "stand_in_host/platform/file_io.h"
 
@@ -36,21 +27,6 @@ bool MakeDirectory(const std::string& path) {
   if (IsDirectory(path)) return true;
   errno = ENOTDIR;
   return false;
-}
-
-// A lock file taken by creating it directly, where the file system has no hard links.
-LockAttempt CreateLockFileDirectly(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    close(fd);
-    return LockAttempt::kTaken;
-  }
-  return errno == EEXIST ? LockAttempt::kHeld : LockAttempt::kFailed;
-}
-
-void* RunBackgroundTask(void* task) {
-  static_cast<BackgroundTask*>(task)->RunTask();
-  return nullptr;
 }
 
 }  // namespace
@@ -191,96 +167,4 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   if (result != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino)};
-}
-
-LockAttempt TryLockForWriting(SystemFile& file) {
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;  // from the start, with l_len 0: the whole file, however long
-  if (fcntl(file.handle(), F_SETLK, &lock) == 0) return LockAttempt::kTaken;
-  return errno == EACCES || errno == EAGAIN ? LockAttempt::kHeld : LockAttempt::kFailed;
-}
-
-// The lock is taken by linking a file of this process's own to the lock's name: link() is
-// atomic on NFS as well, where O_EXCL was not. NFS may report a link that was made as
-// failed (a retried request), so the link count of the own file decides.
-LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
-  unwritable = false;
-  std::string host = HostName();
-  std::replace(host.begin(), host.end(), '/', '_');
-  char unique[64];
-  std::snprintf(unique, sizeof unique, ".%lu.%016llx.", ProcessId(),
-                static_cast<unsigned long long>(RandomNumber()));
-  const std::string own = path + unique + host;
-  const int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    unwritable = errno == EACCES || errno == EROFS || errno == EPERM;
-    return LockAttempt::kFailed;
-  }
-  const std::string content = std::to_string(getpid()) + "\n";
-  const bool written =
-      write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  const int writeErrno = errno;
-  close(fd);
-  if (!written) {
-    unlink(own.c_str());
-    errno = writeErrno;
-    return LockAttempt::kFailed;
-  }
-  const bool linkFailed = link(own.c_str(), path.c_str()) != 0;
-  const int linkErrno = errno;
-  struct stat status;
-  const bool linked = stat(own.c_str(), &status) == 0 && status.st_nlink == 2;
-  unlink(own.c_str());
-  if (linked) return LockAttempt::kTaken;
-  if (linkFailed && (linkErrno == EPERM || linkErrno == EOPNOTSUPP)) {
-    return CreateLockFileDirectly(path);
-  }
-  errno = linkFailed ? linkErrno : EEXIST;
-  return errno == EEXIST ? LockAttempt::kHeld : LockAttempt::kFailed;
-}
-
-void Pause(int milliseconds) {
-  const timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  nanosleep(&pause, nullptr);
-}
-
-void BackgroundTask::Start(std::function<void()> task) {
-  Wait();
-  task_ = std::move(task);
-  // The new thread takes over the signal mask in force here: with every signal blocked, the
-  // signals that stop a split reach the thread that can act on them.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  running_ = pthread_create(&thread_, nullptr, RunBackgroundTask, this) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!running_) task_();
-}
-
-void BackgroundTask::Wait() {
-  if (!running_) return;
-  pthread_join(thread_, nullptr);
-  running_ = false;
-}
-
-unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
-
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
-}
-
-std::uint64_t RandomNumber() {
-  std::uint64_t number = 0;
-#ifdef __linux__
-  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
-#endif
-  if (std::FILE* random = std::fopen("/dev/urandom", "rb")) {
-    if (std::fread(&number, sizeof number, 1, random) != 1) number = 0;
-    std::fclose(random);
-  }
-  return number;
 }

@@ -1,25 +1,17 @@
 // Every path is converted from the ANSI code page exactly as the system's own ANSI functions
 // convert it, and then used with the wide functions; directories are found in the wide
 // text, where a separator is never part of another character.
-#define _CRT_RAND_S
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "stand_in_host/platform/file_io.h"
+#include "stand_in_host/platform/wide_path_windows.h"
 
 namespace {
 
 constexpr DWORD kLargestWrite = DWORD{1} << 30;
-
-std::wstring Wide(const std::string& path) {
-  const int size =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
-  return wide;
-}
 
 SystemFile FromHandle(HANDLE handle) {
   return SystemFile(handle == INVALID_HANDLE_VALUE ? SystemFile::kNone : handle);
@@ -58,12 +50,15 @@ std::string ErrorText(DWORD code, DWORD language) {
   return message;
 }
 
-DWORD WINAPI RunBackgroundTask(void* task) {
-  static_cast<BackgroundTask*>(task)->RunTask();
-  return 0;
-}
-
 }  // namespace
+
+std::wstring Wide(const std::string& path) {
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
+  return wide;
+}
 
 std::string SystemError() {
   const DWORD code = GetLastError();
@@ -189,64 +184,4 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{
       information.dwVolumeSerialNumber,
       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-}
-
-LockAttempt TryLockForWriting(SystemFile& file) {
-  OVERLAPPED from = {};
-  if (LockFileEx(file.handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                 MAXDWORD, &from)) {
-    return LockAttempt::kTaken;
-  }
-  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::kHeld : LockAttempt::kFailed;
-}
-
-LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
-  unwritable = false;
-  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return LockAttempt::kHeld;
-    unwritable = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
-    return LockAttempt::kFailed;
-  }
-  const std::string content = std::to_string(ProcessId()) + "\r\n";
-  DWORD written = 0;
-  WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(handle);
-  return LockAttempt::kTaken;
-}
-
-void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
-
-void BackgroundTask::Start(std::function<void()> task) {
-  Wait();
-  task_ = std::move(task);
-  thread_ = CreateThread(nullptr, 0, RunBackgroundTask, this, 0, nullptr);
-  running_ = thread_ != nullptr;
-  if (!running_) task_();
-}
-
-void BackgroundTask::Wait() {
-  if (!running_) return;
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  thread_ = nullptr;
-  running_ = false;
-}
-
-unsigned long ProcessId() { return GetCurrentProcessId(); }
-
-std::string HostName() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = sizeof name;
-  if (!GetComputerNameA(name, &size) || size == 0) return "localhost";
-  return std::string(name, size);
-}
-
-std::uint64_t RandomNumber() {
-  unsigned int high = 0;
-  unsigned int low = 0;
-  if (rand_s(&high) != 0 || rand_s(&low) != 0) return 0;
-  return (std::uint64_t{high} << 32) | low;
 }

@@ -25,7 +25,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "stand_in_host/platform/background_task.h"
 #include "stand_in_host/platform/file_io.h"
+#include "stand_in_host/platform/unique_names.h"
 #include "stand_in_host/stores/message_store.h"
 #include "stand_in_host/stores/stored_text.h"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "stand_in_host/platform/file_locks.h"
 #include "stand_in_host/platform/signals.h"
 
 namespace {
