@@ -13,6 +13,7 @@
 #include <io.h>
 #endif
 
+#include "plugin/settings_summary.h"
 #include "stand_in_host/command_line/exit_status.h"
 #include "stand_in_host/command_line/help_text.h"
 #include "stand_in_host/command_line/info_command.h"
@@ -20,7 +21,6 @@
 #include "stand_in_host/command_line/split_run.h"
 #include "stand_in_host/host_functions/desktop.h"
 #include "stand_in_host/host_functions/host_state.h"
-#include "stand_in_host/host_functions/settings_report.h"
 #include "stand_in_host/platform/terminal_output.h"
 
 namespace {
