@@ -22,9 +22,9 @@ struct EachSummary {
   int worstStatus = kCountReported;
 
   void Add(const CommandResult& result) {
-    digestsSplit += result.outcome == Outcome::kSplit;
-    notDigests += result.outcome == Outcome::kNotADigest;
-    failures += result.outcome == Outcome::kFailed;
+    digestsSplit += result.verdict == CommandVerdict::kSplit;
+    notDigests += result.verdict == CommandVerdict::kNotADigest;
+    failures += result.verdict == CommandVerdict::kFailed;
     messagesMade += result.stored;
     worstStatus = std::max(worstStatus, result.status);
   }
@@ -39,7 +39,7 @@ struct EachSummary {
 
 // Splits one message read for --each, as a selection of one.
 CommandResult SplitOne(InputMessage& message, PluginModule& plugin, const MenuItem& item) {
-  const CommandResult failure = {kUsageOrIoError, Outcome::kFailed, 0};
+  const CommandResult failure = {kUsageOrIoError, CommandVerdict::kFailed, 0};
   if (!message.error.empty()) {
     Notice(message.error);
     return failure;

@@ -113,15 +113,15 @@ CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
     Notice(about + std::to_string(failed) + " of " + std::to_string(tried) +
            " messages could not be stored");
   }
-  CommandResult result = {kNoResult, Outcome::kFailed, tried - failed};
+  CommandResult result = {kNoResult, CommandVerdict::kFailed, tried - failed};
   if (std::any_of(boxes.begin(), boxes.end(), IsCountBox)) {
-    result = {cutAtNul ? kNoResult : kCountReported, Outcome::kSplit, result.stored};
+    result = {cutAtNul ? kNoResult : kCountReported, CommandVerdict::kSplit, result.stored};
   } else if (std::any_of(boxes.begin(), boxes.end(), IsNotADigestBox)) {
-    result.outcome = Outcome::kNotADigest;
+    result.verdict = CommandVerdict::kNotADigest;
   }
   if (failed > 0 || host.hostFunctionFailures > functionFailures) {
     result.status = kUsageOrIoError;
-    result.outcome = Outcome::kFailed;
+    result.verdict = CommandVerdict::kFailed;
   }
   return result;
 }

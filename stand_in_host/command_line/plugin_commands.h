@@ -28,11 +28,12 @@ std::optional<MenuItem> SplitMenuItem(PluginModule& plugin, std::string& error);
 // Says so when a NUL byte cut the message short; returns whether it did.
 bool NoteNulByte(const InputMessage& message);
 
-enum class Outcome { kSplit, kNotADigest, kFailed };
+// What one run of the command came to, as the tally of --each counts it.
+enum class CommandVerdict { kSplit, kNotADigest, kFailed };
 
 struct CommandResult {
   int status;
-  Outcome outcome;
+  CommandVerdict verdict;
   int stored;  // messages the host stored
 };
 

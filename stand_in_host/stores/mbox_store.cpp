@@ -41,13 +41,13 @@ class MboxStore : public MessageStore {
     end_ = FileSize(file_);
     char last = '\n';
     if (end_ < 0 || (end_ > 0 && !ReadByteAt(file_, end_ - 1, last))) return FileError(path_);
-    endLineFirst_ = last != '\n';
+    fileEndsMidLine_ = last != '\n';
     return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
     entry_.clear();
-    if (endLineFirst_) entry_ += lineEnd_;
+    if (fileEndsMidLine_) entry_ += lineEnd_;
     entry_ += "From ";
     entry_ += EnvelopeSender(message);
     entry_ += ' ';
@@ -57,7 +57,7 @@ class MboxStore : public MessageStore {
     if (!entry_.ends_with('\n')) entry_ += lineEnd_;
     entry_ += lineEnd_;
     if (!Append(error)) return false;
-    endLineFirst_ = false;
+    fileEndsMidLine_ = false;
     unsynced_ = true;
     where = path_ + " (message " + std::to_string(++count_) + ")";
     return true;
@@ -118,7 +118,7 @@ class MboxStore : public MessageStore {
   DotLock dotLock_;
   SystemFile file_;
   bool newName_ = false;       // this split created the file: its name must be made durable
-  bool endLineFirst_ = false;  // the file ends in a cut line
+  bool fileEndsMidLine_ = false;  // the file ends in a cut line
   bool unsynced_ = false;
   long long end_ = 0;  // the size of the file, as this split has written it
   std::string entry_;
