@@ -1,4 +1,4 @@
-#include "stand_in_host/stored_text.h"
+#include "stand_in_host/stores/stored_text.h"
 
 #include <gtest/gtest.h>
 

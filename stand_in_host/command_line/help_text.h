@@ -1,0 +1,5 @@
+// What `tessarune --help` and `tessarune --version` print.
+#pragma once
+
+void PrintHelp();
+void PrintVersion();

@@ -1,0 +1,37 @@
+#include <cstdio>
+
+#include "stand_in_host/host_functions/desktop.h"
+#include "stand_in_host/platform/shift_jis.h"
+#include "stand_in_host/host_functions/store_session.h"
+#include "stand_in_host/platform/terminal_output.h"
+
+namespace {
+
+std::vector<ShownBox> boxes;
+
+const char* KindName(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::kPlain:
+      return "plain";
+    case BoxKind::kInformation:
+      return "information";
+    case BoxKind::kWarning:
+      return "warning";
+    case BoxKind::kError:
+      return "error";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+const std::vector<ShownBox>& BoxesShown() { return boxes; }
+
+void ReportBox(const ShownBox& box) {
+  if (box.kind == BoxKind::kInformation) CommitBeforeInformationBox();
+  boxes.push_back(box);
+  const char* owner = box.ownedByMainWindow ? "" : box.unowned ? ", no owner" : ", foreign owner";
+  EraseProgress();
+  std::fprintf(stderr, "%s (%s%s): %s\n", box.title.c_str(), KindName(box.kind), owner,
+               ShiftJisToUtf8(box.text).c_str());
+}

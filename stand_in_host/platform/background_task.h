@@ -1,0 +1,36 @@
+// A thread of the host's own, for work that can go on while the split does.
+#pragma once
+
+#include <functional>
+
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
+// Runs one task at a time on a thread of its own, so that a store can flush one batch of
+// messages to the disk while the next is written. Signals go to the other threads, never
+// to the task's.
+class BackgroundTask {
+ public:
+  BackgroundTask() = default;
+  BackgroundTask(const BackgroundTask&) = delete;
+  BackgroundTask& operator=(const BackgroundTask&) = delete;
+  ~BackgroundTask() { Wait(); }
+
+  // Waits for the task started last, then starts `task`; runs it here instead when the
+  // system gives no thread for it.
+  void Start(std::function<void()> task);
+  // Returns once the task started last has finished.
+  void Wait();
+  // What the thread runs.
+  void RunTask() { task_(); }
+
+ private:
+  std::function<void()> task_;
+  bool running_ = false;
+#ifdef _WIN32
+  void* thread_ = nullptr;  // a HANDLE
+#else
+  pthread_t thread_{};
+#endif
+};

@@ -1,0 +1,170 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "stand_in_host/platform/file_io.h"
+
+namespace {
+
+// Linux writes at most about 2 GiB in one call; a message may be as long.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirectoryMode = 0700;
+
+bool IsDirectory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), kDirectoryMode) == 0) return SyncNameOf(path);
+  if (errno != EEXIST) return false;
+  if (IsDirectory(path)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
+}  // namespace
+
+std::string SystemError() { return std::strerror(errno); }
+
+bool SystemFile::Close() {
+  if (handle_ == kNone) return true;
+  const int fd = handle_;
+  handle_ = kNone;
+  return close(fd) == 0;
+}
+
+SystemFile OpenForAppending(const std::string& path) {
+  // Not blocking on a FIFO: it is refused as not a regular file.
+  const int fd =
+      open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, kFileMode);
+  if (fd < 0) return {};
+  SystemFile file(fd);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+  return file;
+}
+
+SystemFile CreateNewFile(const std::string& path, bool& exists) {
+  SystemFile file(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+  exists = !file.IsOpen() && errno == EEXIST;
+  return file;
+}
+
+bool NameExists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+bool IsRegularFile(const SystemFile& file) {
+  struct stat status;
+  return fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    const std::size_t chunk = std::min(bytes.size() - written, kLargestWrite);
+    const ssize_t got = write(file.handle(), bytes.data() + written, chunk);
+    if (got < 0 && errno == EINTR) continue;  // nothing was written
+    if (got < 0) return SystemError();
+    written += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < chunk) {
+      return ShortWriteReason(written, bytes.size());
+    }
+  }
+  return {};
+}
+
+long long FileSize(const SystemFile& file) {
+  struct stat status;
+  return fstat(file.handle(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
+bool ReadByteAt(const SystemFile& file, long long offset, char& byte) {
+  return pread(file.handle(), &byte, 1, static_cast<off_t>(offset)) == 1;
+}
+
+bool CutFileBack(SystemFile& file, long long size) {
+  return ftruncate(file.handle(), static_cast<off_t>(size)) == 0;
+}
+
+bool SyncFile(SystemFile& file) { return fsync(file.handle()) == 0; }
+
+bool SyncClosedFile(const std::string& path) {
+  SystemFile file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return file.IsOpen() && SyncFile(file);
+}
+
+bool SyncFileSystemOf(const std::string& path) {
+#ifdef __linux__
+  SystemFile directory(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Since Linux 5.8 syncfs reports a failed writeback of any file of the file system.
+  return directory.IsOpen() && syncfs(directory.handle()) == 0;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+bool MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (path[slash - 1] != '/' && !MakeDirectory(path.substr(0, slash))) return false;
+  }
+  return path.ends_with('/') || MakeDirectory(path);
+}
+
+bool SyncDirectory(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int syncErrno = errno;
+  close(fd);
+  errno = syncErrno;
+  return synced;
+}
+
+bool SyncNameOf(const std::string& path) {
+  std::string directory = path;
+  while (directory.size() > 1 && directory.ends_with('/')) directory.pop_back();
+  const std::size_t slash = directory.rfind('/');
+  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+  return SyncDirectory(directory);
+}
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to, bool& exists) {
+  exists = false;
+#ifdef __linux__
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    exists = errno == EEXIST;
+    return false;
+  }
+  // The file system cannot refuse to replace in a rename: a new link can.
+#endif
+  if (link(from.c_str(), to.c_str()) != 0) {
+    exists = errno == EEXIST;
+    return false;
+  }
+  // The message is in place under its new name; an old name that stays is only untidy.
+  unlink(from.c_str());
+  return true;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat status;
+  const int result = path == "-" ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
+  if (result != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}

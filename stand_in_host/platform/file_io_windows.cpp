@@ -1,0 +1,187 @@
+// Every path is converted from the ANSI code page exactly as the system's own ANSI functions
+// convert it, and then used with the wide functions; directories are found in the wide
+// text, where a separator is never part of another character.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "stand_in_host/platform/file_io.h"
+#include "stand_in_host/platform/wide_path_windows.h"
+
+namespace {
+
+constexpr DWORD kLargestWrite = DWORD{1} << 30;
+
+SystemFile FromHandle(HANDLE handle) {
+  return SystemFile(handle == INVALID_HANDLE_VALUE ? SystemFile::kNone : handle);
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\server", which names no directory of its own.
+bool IsServerOnly(const std::wstring& prefix) {
+  return prefix.size() > 2 && IsSeparator(prefix[0]) && IsSeparator(prefix[1]) &&
+         std::none_of(prefix.begin() + 2, prefix.end(), IsSeparator);
+}
+
+bool IsDirectory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeDirectory(const std::wstring& path) {
+  if (IsDirectory(path) || CreateDirectoryW(path.c_str(), nullptr)) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) SetLastError(ERROR_DIRECTORY);
+  return false;
+}
+
+std::string ErrorText(DWORD code, DWORD language) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, language, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message(text != nullptr ? text : "", length);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+}  // namespace
+
+std::wstring Wide(const std::string& path) {
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
+  return wide;
+}
+
+std::string SystemError() {
+  const DWORD code = GetLastError();
+  std::string text = ErrorText(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) text = ErrorText(code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
+  return (text.empty() ? "error" : text) + " (Windows error " + std::to_string(code) + ")";
+}
+
+bool SystemFile::Close() {
+  if (handle_ == kNone) return true;
+  HANDLE handle = handle_;
+  handle_ = kNone;
+  return CloseHandle(handle) != 0;
+}
+
+SystemFile OpenForAppending(const std::string& path) {
+  return FromHandle(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+SystemFile CreateNewFile(const std::string& path, bool& exists) {
+  SystemFile file = FromHandle(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD error = GetLastError();
+  exists = !file.IsOpen() && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+  return file;
+}
+
+bool NameExists(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsRegularFile(const SystemFile& file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  return GetFileType(file.handle()) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(file.handle(), &information) &&
+         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written) {
+  written = 0;
+  const LARGE_INTEGER zero = {};
+  if (!SetFilePointerEx(file.handle(), zero, nullptr, FILE_END)) return SystemError();
+  while (written < bytes.size()) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, kLargestWrite));
+    DWORD got = 0;
+    if (!WriteFile(file.handle(), bytes.data() + written, chunk, &got, nullptr)) {
+      return SystemError();
+    }
+    written += got;
+    if (got < chunk) return ShortWriteReason(written, bytes.size());
+  }
+  return {};
+}
+
+long long FileSize(const SystemFile& file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(file.handle(), &size) ? size.QuadPart : -1;
+}
+
+bool ReadByteAt(const SystemFile& file, long long offset, char& byte) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(file.handle(), &byte, 1, &got, &at) && got == 1;
+}
+
+bool CutFileBack(SystemFile& file, long long size) {
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  return SetFilePointerEx(file.handle(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.handle());
+}
+
+bool SyncFile(SystemFile& file) { return FlushFileBuffers(file.handle()) != 0; }
+
+bool SyncClosedFile(const std::string& path) {
+  SystemFile file = FromHandle(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.IsOpen() && SyncFile(file);
+}
+
+bool SyncFileSystemOf(const std::string&) { return false; }
+
+bool MakeDirectories(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  for (std::size_t end = 1; end <= wide.size(); ++end) {
+    const bool endsName = end == wide.size() || IsSeparator(wide[end]);
+    if (!endsName || IsSeparator(wide[end - 1])) continue;
+    const std::wstring prefix = wide.substr(0, end);
+    if (!IsServerOnly(prefix) && !MakeDirectory(prefix)) return false;
+  }
+  return true;
+}
+
+// The file system keeps its own directory entries safe (NTFS journals them).
+bool SyncDirectory(const std::string&) { return true; }
+bool SyncNameOf(const std::string&) { return true; }
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to, bool& exists) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
+  const bool moved = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  const DWORD error = GetLastError();
+  exists = !moved && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS);
+  return moved;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  const bool input = path == "-";
+  HANDLE handle = input ? GetStdHandle(STD_INPUT_HANDLE)
+                        : CreateFileW(Wide(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  if (!input) CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}

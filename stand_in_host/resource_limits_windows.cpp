@@ -1,4 +1,0 @@
-#include "stand_in_host/resource_limits.h"
-
-bool LimitHeapGrowth(std::size_t) { return false; }
-bool LimitFileSize(std::size_t) { return false; }
