@@ -42,7 +42,8 @@ namespace {
 
 enum ExitStatus {
   kCountReported = 0,
-  kNoResult = 1,        // not a digest, a selection error, no result, a message cut at a NUL
+  kNoResult = 1,        // not a digest, a selection error, no result, a message cut at a NUL,
+                        // a count not the digest's own, one mail of a digest sent in several
   kUsageOrIoError = 2,  // bad arguments, unreadable input, a message that was not stored,
                         // too little memory
   kModuleUnusable = 3,  // the module cannot be loaded or refuses to load
@@ -338,6 +339,18 @@ bool IsCountBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kInformation;
 }
 
+// The warning that the split made another number of messages than the digest says it
+// holds: the messages are stored, but the user is to look at what is missing.
+bool IsCountMismatchBox(const ShownBox& box) {
+  const std::string wholeText = std::string(kCountMismatchFormat) + "%n";
+  int made = 0;
+  int stated = 0;
+  int end = 0;
+  return box.title == kResultTitle && box.kind == BoxKind::kWarning &&
+         std::sscanf(box.text.c_str(), wholeText.c_str(), &made, &stated, &end) == 2 &&
+         static_cast<std::size_t>(end) == box.text.size();
+}
+
 bool IsNotADigestBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kWarning && box.text == kNotADigestText;
 }
@@ -370,6 +383,8 @@ CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
   CommandResult result = {kNoResult, Outcome::kFailed, tried - failed};
   if (std::any_of(boxes.begin(), boxes.end(), IsCountBox)) {
     result = {cutAtNul ? kNoResult : kCountReported, Outcome::kSplit, result.stored};
+  } else if (std::any_of(boxes.begin(), boxes.end(), IsCountMismatchBox)) {
+    result.outcome = Outcome::kSplit;
   } else if (std::any_of(boxes.begin(), boxes.end(), IsNotADigestBox)) {
     result.outcome = Outcome::kNotADigest;
   }
