@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -339,16 +340,26 @@ bool IsCountBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kInformation;
 }
 
+// Whether `text` is `format` with each "%d" in it written as a decimal number. Compared
+// byte by byte: a C library's scanf may take the Shift-JIS bytes for another code page's.
+bool IsFormatted(std::string_view text, std::string_view format) {
+  constexpr std::string_view kNumber = "%d";
+  for (std::size_t number; (number = format.find(kNumber)) != std::string_view::npos;) {
+    if (!text.starts_with(format.substr(0, number))) return false;
+    text.remove_prefix(number);
+    format.remove_prefix(number + kNumber.size());
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0) return false;
+    text.remove_prefix(digits);
+  }
+  return text == format;
+}
+
 // The warning that the split made another number of messages than the digest says it
 // holds: the messages are stored, but the user is to look at what is missing.
 bool IsCountMismatchBox(const ShownBox& box) {
-  const std::string wholeText = std::string(kCountMismatchFormat) + "%n";
-  int made = 0;
-  int stated = 0;
-  int end = 0;
   return box.title == kResultTitle && box.kind == BoxKind::kWarning &&
-         std::sscanf(box.text.c_str(), wholeText.c_str(), &made, &stated, &end) == 2 &&
-         static_cast<std::size_t>(end) == box.text.size();
+         IsFormatted(box.text, kCountMismatchFormat);
 }
 
 bool IsNotADigestBox(const ShownBox& box) {
