@@ -53,8 +53,9 @@ bool Holds(std::string_view text, const char* at) {
 std::string_view FrontMatter(const FoundPosts& found, std::string_view body) {
   const char* const firstPost = found.posts.front().data();
   for (const std::string_view text : {found.text.Text(), body}) {
-    if (Holds(text, firstPost))
+    if (Holds(text, firstPost)) {
       return text.substr(0, static_cast<std::size_t>(firstPost - text.data()));
+    }
   }
   return {};
 }

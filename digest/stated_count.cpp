@@ -16,103 +16,61 @@ enum class Shape {
 };
 
 struct StatedCountForm {
-  std::string_view name;
   Shape shape;
   std::string_view before;
   std::string_view between;
   std::string_view after;
 };
 
+constexpr StatedCountForm Total(std::string_view before, std::string_view after) {
+  return {Shape::kTotal, before, {}, after};
+}
+
+constexpr StatedCountForm Range(std::string_view before, std::string_view between,
+                                std::string_view after) {
+  return {Shape::kRange, before, between, after};
+}
+
+constexpr StatedCountForm TopicList(std::string_view heading) {
+  return {Shape::kTopicList, heading, {}, {}};
+}
+
 // The ways a digest's front matter states its size, tried in this order: a count or a range
 // said in words first, as the digest means it, then a list of topics to be counted. A
 // Japanese list writes its words in the digest's charset, so each has a row per charset the
-// list managers send: ISO-2022-JP (Mailman, fml), EUC-JP, Shift_JIS and UTF-8 (Sympa).
+// list managers send, in this order: ISO-2022-JP (Mailman, fml), EUC-JP, Shift_JIS and
+// UTF-8 (Sympa).
 constexpr auto kStatedCountForms = std::to_array<StatedCountForm>({
-    {"Mailman's count of topics", Shape::kTotal, "Today's Topics (", {}, " messages)"},
-    // 本日の話題 (N 通)
-    {"Mailman's Japanese count of topics, ISO-2022-JP",
-     Shape::kTotal,
-     "\x1b$BK\\F|$NOCBj\x1b(B (",
-     {},
-     " \x1b$BDL\x1b(B)"},
-    {"Mailman's Japanese count of topics, EUC-JP",
-     Shape::kTotal,
-     "\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea (",
-     {},
-     " \xc4\xcc)"},
-    {"Mailman's Japanese count of topics, Shift_JIS",
-     Shape::kTotal,
-     "\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8 (",
-     {},
-     " \x92\xca)"},
-    {"Mailman's Japanese count of topics, UTF-8",
-     Shape::kTotal,
-     "\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c (",
-     {},
-     " \xe9\x80\x9a)"},
-    {"mlmmj's range of messages", Shape::kRange, "Topics (messages ", " through ", "):"},
-    {"ezmlm-idx's range of messages", Shape::kRange, "Topics (messages ", " through ", ")"},
-    {"Mailman's topics", Shape::kTopicList, "Today's Topics:", {}, {}},
-    // 本日の話題:
-    {"Mailman's Japanese topics, ISO-2022-JP",
-     Shape::kTopicList,
-     "\x1b$BK\\F|$NOCBj\x1b(B:",
-     {},
-     {}},
-    {"Mailman's Japanese topics, EUC-JP",
-     Shape::kTopicList,
-     "\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea:",
-     {},
-     {}},
-    {"Mailman's Japanese topics, Shift_JIS",
-     Shape::kTopicList,
-     "\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8:",
-     {},
-     {}},
-    {"Mailman's Japanese topics, UTF-8",
-     Shape::kTopicList,
-     "\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c:",
-     {},
-     {}},
-    // 今日のトピック:
-    {"Mailman 3's Japanese topics, ISO-2022-JP",
-     Shape::kTopicList,
-     "\x1b$B:#F|$N%H%T%C%/\x1b(B:",
-     {},
-     {}},
-    {"Mailman 3's Japanese topics, EUC-JP",
-     Shape::kTopicList,
-     "\xba\xa3\xc6\xfc\xa4\xce\xa5\xc8\xa5\xd4\xa5\xc3\xa5\xaf:",
-     {},
-     {}},
-    {"Mailman 3's Japanese topics, Shift_JIS",
-     Shape::kTopicList,
-     "\x8d\xa1\x93\xfa\x82\xcc\x83\x67\x83\x73\x83\x62\x83\x4e:",
-     {},
-     {}},
-    {"Mailman 3's Japanese topics, UTF-8",
-     Shape::kTopicList,
-     "\xe4\xbb\x8a\xe6\x97\xa5\xe3\x81\xae\xe3\x83\x88\xe3\x83\x94\xe3\x83\x83\xe3\x82\xaf:",
-     {},
-     {}},
-    {"Sympa's table of contents", Shape::kTopicList, "Table of contents:", {}, {}},
-    // 目次:
-    {"Sympa's Japanese table of contents, ISO-2022-JP",
-     Shape::kTopicList,
-     "\x1b$BL\\<!\x1b(B:",
-     {},
-     {}},
-    {"Sympa's Japanese table of contents, EUC-JP", Shape::kTopicList, "\xcc\xdc\xbc\xa1:", {}, {}},
-    {"Sympa's Japanese table of contents, Shift_JIS",
-     Shape::kTopicList,
-     "\x96\xda\x8e\x9f:",
-     {},
-     {}},
-    {"Sympa's Japanese table of contents, UTF-8",
-     Shape::kTopicList,
-     "\xe7\x9b\xae\xe6\xac\xa1:",
-     {},
-     {}},
+    // Mailman
+    Total("Today's Topics (", " messages)"),
+    // Mailman in Japanese, 本日の話題 (N 通): ISO-2022-JP, EUC-JP, Shift_JIS, UTF-8
+    Total("\x1b$BK\\F|$NOCBj\x1b(B (", " \x1b$BDL\x1b(B)"),
+    Total("\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea (", " \xc4\xcc)"),
+    Total("\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8 (", " \x92\xca)"),
+    Total("\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c (", " \xe9\x80\x9a)"),
+    // mlmmj, then ezmlm-idx
+    Range("Topics (messages ", " through ", "):"),
+    Range("Topics (messages ", " through ", ")"),
+    // Mailman
+    TopicList("Today's Topics:"),
+    // Mailman in Japanese, 本日の話題:
+    TopicList("\x1b$BK\\F|$NOCBj\x1b(B:"),
+    TopicList("\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea:"),
+    TopicList("\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8:"),
+    TopicList("\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c:"),
+    // Mailman 3 in Japanese, 今日のトピック:
+    TopicList("\x1b$B:#F|$N%H%T%C%/\x1b(B:"),
+    TopicList("\xba\xa3\xc6\xfc\xa4\xce\xa5\xc8\xa5\xd4\xa5\xc3\xa5\xaf:"),
+    TopicList("\x8d\xa1\x93\xfa\x82\xcc\x83\x67\x83\x73\x83\x62\x83\x4e:"),
+    TopicList(
+        "\xe4\xbb\x8a\xe6\x97\xa5\xe3\x81\xae\xe3\x83\x88\xe3\x83\x94\xe3\x83\x83\xe3\x82\xaf:"),
+    // Sympa
+    TopicList("Table of contents:"),
+    // Sympa in Japanese, 目次:
+    TopicList("\x1b$BL\\<!\x1b(B:"),
+    TopicList("\xcc\xdc\xbc\xa1:"),
+    TopicList("\x96\xda\x8e\x9f:"),
+    TopicList("\xe7\x9b\xae\xe6\xac\xa1:"),
 });
 
 // fml's digest Subject: "Digest Articles 1-6 (1/1) (elena ML)", the articles it holds and
