@@ -118,12 +118,29 @@ std::string_view WithoutTrailingBlanks(std::string_view line) {
 // Content-Description field it is.
 std::string_view StatementOf(std::string_view line) {
   line = WithoutTrailingBlanks(line);
-  if (!IsFieldLine(line) || !EqualsIgnoringCase(FieldName(line), kDescriptionField)) {
+  const std::size_t nameEnd = kDescriptionField.size();
+  if (line.size() <= nameEnd || line[nameEnd] != ':' ||
+      !EqualsIgnoringCase(line.substr(0, nameEnd), kDescriptionField)) {
     return line;
   }
-  line.remove_prefix(kDescriptionField.size() + 1);
+  line.remove_prefix(nameEnd + 1);
   while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
   return line;
+}
+
+// The bytes a form's line begins with, so that the other lines are passed over at a glance.
+constexpr std::array<bool, 256> FormStartBytes() {
+  std::array<bool, 256> starts{};
+  for (const StatedCountForm& form : kStatedCountForms) {
+    starts[static_cast<unsigned char>(form.before.front())] = true;
+  }
+  return starts;
+}
+
+constexpr std::array<bool, 256> kFormStartBytes = FormStartBytes();
+
+bool MayStateACount(std::string_view statement) {
+  return !statement.empty() && kFormStartBytes[static_cast<unsigned char>(statement.front())];
 }
 
 std::optional<int> TotalStated(std::string_view statement, const StatedCountForm& form) {
@@ -199,14 +216,15 @@ std::optional<int> ListedTopics(std::string_view text, std::size_t start) {
   return RangeSize(first->number, last.number);
 }
 
-// The count that `form` states on the line of `text` at `line`, if it does.
+// The count that `form` states on the line of `text` at `line`, whose statement is
+// `statement`, if it does.
 std::optional<int> StatedBy(const StatedCountForm& form, std::string_view text,
-                            const TextLine& line) {
+                            const TextLine& line, std::string_view statement) {
   switch (form.shape) {
     case Shape::kTotal:
-      return TotalStated(StatementOf(line.content), form);
+      return TotalStated(statement, form);
     case Shape::kRange:
-      return RangeStated(StatementOf(line.content), form);
+      return RangeStated(statement, form);
     case Shape::kTopicList:
       if (WithoutTrailingBlanks(line.content) != form.before) return std::nullopt;
       return ListedTopics(text, line.next);
@@ -214,15 +232,27 @@ std::optional<int> StatedBy(const StatedCountForm& form, std::string_view text,
   return std::nullopt;
 }
 
+// The count of the first form in the table that the front matter states, wherever it
+// states it. Read in one pass, as the front matter may be most of a large body; a list of
+// topics ends at the next heading, so each line is read by one list at most.
 std::optional<int> StatedInFrontMatter(std::string_view frontMatter) {
-  for (const StatedCountForm& form : kStatedCountForms) {
-    for (std::size_t at = 0; at < frontMatter.size();) {
-      const TextLine line = LineAt(frontMatter, at);
-      at = line.next;
-      if (const std::optional<int> count = StatedBy(form, frontMatter, line)) return count;
+  std::size_t firstFound = kStatedCountForms.size();
+  std::optional<int> count;
+  for (std::size_t at = 0; at < frontMatter.size() && firstFound > 0;) {
+    const TextLine line = LineAt(frontMatter, at);
+    at = line.next;
+    const std::string_view statement = StatementOf(line.content);
+    // A heading is no Content-Description field: its line is its statement.
+    if (!MayStateACount(statement)) continue;
+    for (std::size_t form = 0; form < firstFound; ++form) {
+      if (const std::optional<int> stated =
+              StatedBy(kStatedCountForms[form], frontMatter, line, statement)) {
+        firstFound = form;
+        count = stated;
+      }
     }
   }
-  return std::nullopt;
+  return count;
 }
 
 struct ArticlesSubject {
