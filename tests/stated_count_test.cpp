@@ -56,6 +56,8 @@ TEST(StatedPostCount, ReadsTheCountsAndRangesListManagersWrite) {
       {"a range of one", kHeader, "Topics (messages 7 through 7)\n", 1},
       {"the count said in words comes before the list", kHeader,
        "Content-Description: Today's Topics (5 messages)\n\n" + MailmanTopics(4), 5},
+      {"a count said in words after a list still comes before it", kHeader,
+       MailmanTopics(4) + "Topics (messages 1 through 6)\n", 6},
       {"trailing blanks after the count", kHeader, "Today's Topics (2 messages) \t\n", 2},
   };
   for (const StatedCase& c : cases) ExpectStated(c);
