@@ -138,6 +138,22 @@ TEST(SplitDigestMessage, CountThatIsNotTheDigestsOwnIsAWarningAfterTheStores) {
        MailmanPlainDigest("", 1, "Test Digest, Vol 1, Issue 1", rangeInAPost),
        {CountOutcome(1)},
        1},
+      {"base64 plain digest: its topics are read from the decoded text",
+       Crlf("From: test-request@example.com\nSubject: Test Digest, Vol 1, Issue 1\n"
+            "Content-Type: text/plain; charset=\"utf-8\"\nContent-Transfer-Encoding: base64\n\n"
+            "VG9kYXkncyBUb3BpY3M6CgogICAxLiBwb3N0IDEgKHVzZXIxKQogICAyLiBwb3N0IDIgKHVzZXIy\n"
+            "KQoKCi0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0t\n"
+            "LS0tLS0tLS0tLS0tLS0tLS0KCk1lc3NhZ2U6IDEKRGF0ZTogTW9uLCAxIEphbiAyMDI0IDEwOjAw\n"
+            "OjAwICswMDAwCkZyb206IHVzZXIxQGV4YW1wbGUub3JnClN1YmplY3Q6IHBvc3QgMQoKaGkKCi0t\n"
+            "LS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLQoKRW5kIG9mIFRlc3QgRGlnZXN0LCBWb2wgMSwg\n"
+            "SXNzdWUgMQoqKioqKioqKioqKioqKioqKioqKioqKioqKioqKioqKioqCg==\n"),
+       {CountMismatchOutcome(1, 2)},
+       1},
+      {"Japanese topics in ISO-2022-JP, as Japanese Mailman lists send them",
+       MailmanPlainDigest("\x1b$BK\\F|$NOCBj\x1b(B:\n\n   1. \x1b$B$O$$\x1b(B (A)\n   2. b (B)\n\n",
+                          1),
+       {CountMismatchOutcome(1, 2)},
+       1},
       {"MIME digest whose description is its posts",
        MailmanMimeDigest("Today's Topics (2 messages)", 2),
        {CountOutcome(2)},
