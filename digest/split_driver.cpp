@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "digest/digest_layouts.h"
 #include "digest/message_texts.h"
 #include "digest/message_writer.h"
+#include "digest/stated_count.h"
 
 char SubjectPrefix[kSubjectPrefixSize] = "";
 
@@ -22,6 +25,39 @@ void ShowSplitCount(int count, SplitOutput& output) {
   char text[sizeof kSplitCountFormat + 16];
   std::snprintf(text, sizeof text, kSplitCountFormat, count);
   output.Show({kResultTitle, text, OutcomeIcon::kInformation});
+}
+
+// The count of messages made, where it is not the count the digest states: a warning, so
+// that a post lost (or one too many made) is not taken for a digest split right.
+void ShowCountMismatch(int count, int stated, SplitOutput& output) {
+  // Room for the text and any two ints.
+  char text[sizeof kCountMismatchFormat + 32];
+  std::snprintf(text, sizeof text, kCountMismatchFormat, count, stated);
+  output.Show({kResultTitle, text, OutcomeIcon::kWarning});
+}
+
+// A layout recognised by its body's structure found its posts there; the layouts told by
+// their header (list-service, mailing-list) find none in advance, and their digests state
+// no count.
+bool FoundInBody(const Detection& found) {
+  return found.bodyPosts != nullptr && !found.bodyPosts->posts.empty();
+}
+
+bool Holds(std::string_view text, const char* at) {
+  const std::less_equal<const char*> notAfter;
+  return notAfter(text.data(), at) && notAfter(at, text.data() + text.size());
+}
+
+// The digest's text before its first post, in the form the layout read it: its decoded
+// text, or the body as it stands.
+std::string_view FrontMatter(const FoundPosts& found, std::string_view body) {
+  const char* const firstPost = found.posts.front().data();
+  for (const std::string_view text : {found.text.Text(), body}) {
+    if (Holds(text, firstPost)) {
+      return text.substr(0, static_cast<std::size_t>(firstPost - text.data()));
+    }
+  }
+  return {};
 }
 
 // The one split loop, for every layout: the layout's row finds the first message and
@@ -43,6 +79,31 @@ int SplitBody(const Detection& found, std::string_view body, MessageWriter& work
   return count;
 }
 
+// What the digest says of itself, read before it is split.
+struct DigestStatement {
+  bool onePartOfSeveral = false;
+  std::optional<int> postCount;
+};
+
+// A message that is no digest may still be one mail of a digest sent in several (its posts
+// cut where the mail ends, or packed in a way only the whole reads). The layouts told by
+// their header keep their outcomes: their digests state no count and come in one mail.
+DigestStatement StatementOf(const Detection& found, std::string_view body) {
+  if (found.layout != nullptr && !FoundInBody(found)) return {};
+  if (IsOnePartOfSeveral(found.header)) return {true, std::nullopt};
+  if (found.layout == nullptr) return {};
+  return {false, StatedPostCount(found.header, FrontMatter(*found.bodyPosts, body))};
+}
+
+// Shows how many messages were made, and whether that is what the digest says it holds.
+void ShowOutcome(int count, const DigestStatement& statement, SplitOutput& output) {
+  if (statement.postCount && *statement.postCount != count) {
+    ShowCountMismatch(count, *statement.postCount, output);
+  } else {
+    ShowSplitCount(count, output);
+  }
+}
+
 }  // namespace
 
 void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& settings,
@@ -61,8 +122,10 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
   // The layouts that read the body (decoding it, listing its posts) need memory to
   // recognise it: memory running out there is a failure to allocate, as for the buffer.
   Detection found;
+  DigestStatement statement;
   try {
     found = DetectDigestKind(header, settings, body);
+    statement = StatementOf(found, body);
   } catch (const std::bad_alloc&) {
     output.Show(mallocFailed);
     return;
@@ -70,6 +133,12 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
   MessageWriter work(size);
   if (!work.Allocated()) {
     output.Show(mallocFailed);
+    return;
+  }
+  if (statement.onePartOfSeveral) {
+    // The posts one of the mails holds whole would be stored without the others, and the
+    // one cut at the mail's end lost: nothing is stored.
+    output.Show({kResultTitle, kDigestPartText, OutcomeIcon::kWarning});
     return;
   }
   if (found.layout == nullptr) {
@@ -85,7 +154,7 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     output.Show(mallocFailed);
     return;
   }
-  ShowSplitCount(count, output);
+  ShowOutcome(count, statement, output);
 }
 
 Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings,

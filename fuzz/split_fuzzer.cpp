@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "digest/message_texts.h"
@@ -38,11 +39,14 @@ class CheckingOutput final : public SplitOutput {
   unsigned refusalPattern_;
 };
 
-// The count in a "%d 個のメッセージにばらしました" text, or -1 for another text.
+// The count of messages made in a "%d 個のメッセージにばらしました" text, alone or followed
+// by the count the digest states, or -1 for another text.
 int CountIn(const std::string& text) {
-  const std::string suffix = kSplitCountFormat + 2;  // after "%d"
-  if (text.size() <= suffix.size() || !text.ends_with(suffix)) return -1;
-  return std::atoi(text.c_str());
+  const std::string_view suffix = kSplitCountFormat + 2;  // after "%d"
+  char* afterNumber = nullptr;
+  const long count = std::strtol(text.c_str(), &afterNumber, 10);
+  if (afterNumber == text.c_str() || !std::string_view(afterNumber).starts_with(suffix)) return -1;
+  return static_cast<int>(count);
 }
 
 const DetectionSettings kSettings = DefaultDetectionSettings();

@@ -14,12 +14,17 @@
 
 #include "tests/fifo_writer.h"
 #include "tests/host_program.h"
+#include "tests/stated_count_fixtures.h"
 
 namespace {
 
 const std::string kListServiceCount = "result (information): 3 個のメッセージにばらしました\n";
 const std::string kMailingListCount = "result (information): 2 個のメッセージにばらしました\n";
 const std::string kNotADigest = "result (warning): ばらし対象ではなさそうです\n";
+const std::string kOneOfTwoStated =
+    "result (warning): 1 個のメッセージにばらしました。ダイジェストには 2 通とあります\n";
+const std::string kDigestPart =
+    "result (warning): 複数のメールに分けて送られたダイジェストの一部なので、ばらせません\n";
 const std::string kNoEmptyLine =
     "tessarune: no result: the message has no empty line after its header\n";
 
@@ -333,6 +338,8 @@ TEST_F(CommandLine, EachEndsWithTheWorstStatusAndASummary) {
   const std::string list = ReadFile(Path("list.eml"));
   const std::size_t cut = list.find("Message: 3");
   WriteFile(Path("zero-byte.eml"), list.substr(0, cut) + '\0' + list.substr(cut));
+  WriteFile(Path("short.eml"), MailmanPlainDigest(MailmanTopics(2), 1));
+  WriteFile(Path("part.eml"), MailmanPlainDigest("", 2, "Digest Articles 1-60 (1/3) (elena ML)"));
   const struct {
     const char* name;
     std::string files;
@@ -373,6 +380,20 @@ TEST_F(CommandLine, EachEndsWithTheWorstStatusAndASummary) {
            kMailingListCount +
            "tessarune: digests split: 2, messages made: 4, not digests: 0, failures: 0\n",
        4},
+      {"one split short of its stated count",
+       "short.eml mailing.eml",
+       {},
+       1,
+       kOneOfTwoStated + kMailingListCount +
+           "tessarune: digests split: 2, messages made: 3, not digests: 0, failures: 0\n",
+       3},
+      {"one mail of a digest sent in several",
+       "part.eml mailing.eml",
+       {},
+       1,
+       kDigestPart + kMailingListCount +
+           "tessarune: digests split: 1, messages made: 2, not digests: 0, failures: 1\n",
+       2},
       {"one unreadable",
        "missing.eml list.eml",
        {},
@@ -396,6 +417,32 @@ TEST_F(CommandLine, EachEndsWithTheWorstStatusAndASummary) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Path("maildir"));
     const HostRun run = Host("split --crlf --each --folder maildir " + c.files, c.controls);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(StoredMessages().size(), c.stored);
+  }
+}
+
+TEST_F(CommandLine, CountNotTheDigestsOwnIsStoredAndEndsWithOne) {
+  const struct {
+    const char* name;
+    std::string digest;
+    int status;
+    std::string err;
+    std::size_t stored;
+  } cases[] = {
+      {"the count the digest states", MailmanPlainDigest(MailmanTopics(2), 2), 0,
+       "result (information): 2 個のメッセージにばらしました\n", 2},
+      {"a post fewer than it states", MailmanPlainDigest(MailmanTopics(2), 1), 1, kOneOfTwoStated,
+       1},
+      {"one mail of a digest sent in several",
+       MailmanPlainDigest("", 2, "Digest Articles 1-60 (2/3) (elena ML)"), 1, kDigestPart, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("maildir"));
+    WriteFile(Path("digest.eml"), c.digest);
+    const HostRun run = Host("split --folder maildir digest.eml");
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(StoredMessages().size(), c.stored);

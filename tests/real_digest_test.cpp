@@ -86,4 +86,50 @@ TEST_F(HostProgram, MemoryRunningOutWhileDecodingADigestShowsMallocNg) {
   EXPECT_TRUE(StoredMessages().empty());
 }
 
+// A real producer's digest with its last post taken out, as a splitter that loses one
+// would read it: the digest still says how many it holds.
+std::string WithoutLastMimePost(std::string digest) {
+  const std::size_t digestType = digest.find("multipart/digest;");
+  const std::size_t boundaryStart = digest.find("boundary=\"", digestType) + 10;
+  const std::string delimiter =
+      "--" + digest.substr(boundaryStart, digest.find('"', boundaryStart) - boundaryStart);
+  const std::size_t close = digest.find(delimiter + "--");
+  const std::size_t lastPart = digest.rfind(delimiter + "\r\n", close);
+  return digest.erase(lastPart, close - lastPart);
+}
+
+std::string WithoutLastPlainPost(std::string digest, int last) {
+  const std::string separator = std::string(30, '-') + "\r\n\r\n";
+  const std::size_t post = digest.find("Message: " + std::to_string(last) + "\r\n");
+  const std::size_t end = digest.find(separator, post) + separator.size();
+  return digest.erase(post, end - post);
+}
+
+TEST_F(HostProgram, RealDigestSplitShortOfAPostSaysBothCounts) {
+  const auto sample = [&](const std::string& name) {
+    return ReadFile(SourceFile("tests/producers/samples/" + name + "/digest.eml"));
+  };
+  const struct {
+    const char* name;
+    std::string digest;
+    std::string err;
+    std::size_t stored;
+  } cases[] = {
+      {"Mailman MIME digest: its description", WithoutLastMimePost(sample("mailman-mime")),
+       "result (warning): 13 個のメッセージにばらしました。ダイジェストには 14 通とあります\n", 13},
+      {"Mailman plain digest: its numbered topics",
+       WithoutLastPlainPost(sample("mailman-plain-ascii"), 4),
+       "result (warning): 3 個のメッセージにばらしました。ダイジェストには 4 通とあります\n", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("maildir"));
+    WriteFile(Path("short.eml"), c.digest);
+    const HostRun run = Host("split --folder maildir short.eml");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(StoredMessages().size(), c.stored);
+  }
+}
+
 }  // namespace

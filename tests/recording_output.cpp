@@ -51,3 +51,17 @@ RecordedOutcome CountOutcome(int count) {
 RecordedOutcome NotADigestOutcome() {
   return {kResultTitle, kNotADigestText, OutcomeIcon::kWarning};
 }
+
+RecordedOutcome CountMismatchOutcome(int count, int stated) {
+  char text[160];
+  std::snprintf(text, sizeof text, kCountMismatchFormat, count, stated);
+  return {kResultTitle, text, OutcomeIcon::kWarning};
+}
+
+RecordedOutcome DigestPartOutcome() {
+  return {kResultTitle, kDigestPartText, OutcomeIcon::kWarning};
+}
+
+void PrintTo(const RecordedOutcome& outcome, std::ostream* out) {
+  *out << outcome.title << " (icon " << static_cast<int>(outcome.icon) << "): " << outcome.text;
+}

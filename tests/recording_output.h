@@ -2,6 +2,7 @@
 // outcome shown, and refuses the stores it is told to.
 #pragma once
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ struct RecordedOutcome {
 
   bool operator==(const RecordedOutcome&) const = default;
 };
+
+// Prints an outcome in a failed expectation: its title, icon and text (Shift-JIS bytes).
+void PrintTo(const RecordedOutcome& outcome, std::ostream* out);
 
 class RecordingOutput final : public SplitOutput {
  public:
@@ -41,3 +45,8 @@ void SplitCopy(std::string_view message);
 // The outcome of a split that made `count` messages, and of one that found no digest.
 RecordedOutcome CountOutcome(int count);
 RecordedOutcome NotADigestOutcome();
+
+// The outcome of a split that made `count` messages of a digest that says it holds
+// `stated`, and of one mail of a digest sent in several.
+RecordedOutcome CountMismatchOutcome(int count, int stated);
+RecordedOutcome DigestPartOutcome();

@@ -8,7 +8,8 @@
 
 enum ExitStatus {
   kCountReported = 0,
-  kNoResult = 1,        // not a digest, a selection error, no result, a message cut at a NUL
+  kNoResult = 1,        // not a digest, a selection error, no result, a message cut at a NUL,
+                        // a count not the digest's own, one mail of a digest sent in several
   kUsageOrIoError = 2,  // bad arguments, unreadable input, a message that was not stored,
                         // too little memory
   kModuleUnusable = 3,  // the module cannot be loaded or refuses to load

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <fstream>
 #include <span>
+#include <string_view>
 
 #include "digest/message_texts.h"
 #include "plugin/host_api.h"
@@ -41,6 +42,28 @@ void ChooseMenuItem(PluginModule& plugin, const MenuItem& item) {
 
 bool IsCountBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kInformation;
+}
+
+// Whether `text` is `format` with each "%d" in it written as a decimal number. Compared
+// byte by byte: a C library's scanf may take the Shift-JIS bytes for another code page's.
+bool IsFormatted(std::string_view text, std::string_view format) {
+  constexpr std::string_view kNumber = "%d";
+  for (std::size_t number; (number = format.find(kNumber)) != std::string_view::npos;) {
+    if (!text.starts_with(format.substr(0, number))) return false;
+    text.remove_prefix(number);
+    format.remove_prefix(number + kNumber.size());
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0) return false;
+    text.remove_prefix(digits);
+  }
+  return text == format;
+}
+
+// The warning that the split made another number of messages than the digest says it
+// holds: the messages are stored, but the user is to look at what is missing.
+bool IsCountMismatchBox(const ShownBox& box) {
+  return box.title == kResultTitle && box.kind == BoxKind::kWarning &&
+         IsFormatted(box.text, kCountMismatchFormat);
 }
 
 bool IsNotADigestBox(const ShownBox& box) {
@@ -116,6 +139,8 @@ CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
   CommandResult result = {kNoResult, CommandVerdict::kFailed, tried - failed};
   if (std::any_of(boxes.begin(), boxes.end(), IsCountBox)) {
     result = {cutAtNul ? kNoResult : kCountReported, CommandVerdict::kSplit, result.stored};
+  } else if (std::any_of(boxes.begin(), boxes.end(), IsCountMismatchBox)) {
+    result.verdict = CommandVerdict::kSplit;
   } else if (std::any_of(boxes.begin(), boxes.end(), IsNotADigestBox)) {
     result.verdict = CommandVerdict::kNotADigest;
   }
