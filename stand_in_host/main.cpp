@@ -85,7 +85,9 @@ constexpr char kUsage[] =
     "\n"
     "  --plugin MODULE   the plug-in module to load (default: the one beside this program)\n"
     "  --settings FILE   the plug-in's settings file (default: tessarune.ini beside the\n"
-    "                    module; without one, the build's settings)\n"
+    "                    module; without one, the build's settings). The plug-in reads\n"
+    "                    no other file, so FILE is checked, then copied as tessarune.ini\n"
+    "                    beside a copy of the module in a private temporary folder\n"
     "  --answer-boxes    print each message box and close it with OK (where boxes are\n"
     "                    real windows; elsewhere boxes are always printed)\n"
     "  -h, --help        print this help\n"
@@ -552,8 +554,9 @@ int RunInfo(const Options& options) {
   const int command = given == Host().tempIds.end() ? 0 : given->second.second;
   std::printf("menu %d item: %s (identifier %d, command %d)\n", kSplitMenuNumber,
               ShiftJisToUtf8(item->label).c_str(), static_cast<int>(item->id), command);
-  if (const std::string fault = PrintSettingsInForce(options.plugin); !fault.empty()) {
-    return Failure(kUsageOrIoError, "settings: " + fault);
+  if (const std::string fault = PrintSettingsInForce(options.plugin, options.settings);
+      !fault.empty()) {
+    return Failure(kUsageOrIoError, fault);
   }
   return kCountReported;
 }
@@ -563,7 +566,11 @@ int Run(int argc, char** argv) {
   if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
     return UsageError(error);
   }
-  if (!options.settings.empty()) UseSettingsFile(options.settings);
+  if (options.command == "split" && !options.settings.empty()) {
+    std::string error;
+    options.plugin = ModuleReadingSettings(options.plugin, options.settings, error);
+    if (options.plugin.empty()) return Failure(kUsageOrIoError, error);
+  }
   Host().controls = ReadTestControls();
   OpenCallLog();
   if (options.answerBoxes) AnswerBoxes();
