@@ -21,7 +21,8 @@ constexpr char kSectionNotClosedText[] =
     "\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93\x82\xcc\x8d\x73\x82\xc9 \"]\" "
     "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 // 不明なセクション [name] です ("unknown section [name]")
-constexpr char kUnknownSectionText[] = "\x95\x73\x96\xbe\x82\xc8\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93 [";
+constexpr char kUnknownSectionText[] =
+    "\x95\x73\x96\xbe\x82\xc8\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93 [";
 constexpr char kUnknownSectionEnd[] = "] \x82\xc5\x82\xb7";
 // "=" のない行です ("a line without "="")
 constexpr char kNoEqualsSignText[] = "\"=\" \x82\xcc\x82\xc8\x82\xa2\x8d\x73\x82\xc5\x82\xb7";
@@ -31,13 +32,15 @@ constexpr char kKeyOutsideText[] =
     "\x82\xa0\x82\xe8\x82\xdc\x82\xb7";
 // "=" の前にキーがありません ("no key before "="")
 constexpr char kNoKeyText[] =
-    "\"=\" \x82\xcc\x91\x4f\x82\xc9\x83\x4c\x81\x5b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+    "\"=\" "
+    "\x82\xcc\x91\x4f\x82\xc9\x83\x4c\x81\x5b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 // 不明なキー "name" です ("unknown key "name"")
 constexpr char kUnknownKeyText[] = "\x95\x73\x96\xbe\x82\xc8\x83\x4c\x81\x5b ";
 constexpr char kUnknownKeyEnd[] = " \x82\xc5\x82\xb7";
 // が2回指定されています, after the key ("is given twice")
 constexpr char kGivenTwiceText[] =
-    " \x82\xaa" "2\x89\xf1\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+    " \x82\xaa"
+    "2\x89\xf1\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
 // の値が空です, after the key ("the value is empty")
 constexpr char kEmptyValueText[] = " \x82\xcc\x92\x6c\x82\xaa\x8b\xf3\x82\xc5\x82\xb7";
 // の, between the key and its entry ("of")
@@ -213,7 +216,8 @@ std::optional<std::string> EntryFault(const SettingsKey& key,
                                       const std::vector<std::string>& entries) {
   if (entries.empty()) return Joined({key.name, kEmptyValueText});
   for (const std::string& entry : entries) {
-    if (!key.hasItsForm(entry)) return Joined({key.name, kEntryOfText, Quoted(entry), key.formFault});
+    if (!key.hasItsForm(entry))
+      return Joined({key.name, kEntryOfText, Quoted(entry), key.formFault});
   }
   return std::nullopt;
 }

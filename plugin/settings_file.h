@@ -59,8 +59,7 @@ inline constexpr char kNotAnAddressText[] =
     "\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
 inline constexpr std::array<SettingsKey, 2> kSettingsKeys = {{
-    {"list-service", &DetectionSettings::listServiceDomains, IsListServiceDomain,
-     kNotADomainText},
+    {"list-service", &DetectionSettings::listServiceDomains, IsListServiceDomain, kNotADomainText},
     {"mailing-list", &DetectionSettings::mailingListAddresses, IsMailingListAddress,
      kNotAnAddressText},
 }};

@@ -47,12 +47,12 @@ FileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return {FileReading::kNotAFile};
   }
-  const HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError());
-  const FileRead read =
-      GetFileType(file) == FILE_TYPE_DISK ? ReadUpTo(file, limit, bytes) : FileRead{FileReading::kNotAFile};
+  const FileRead read = GetFileType(file) == FILE_TYPE_DISK ? ReadUpTo(file, limit, bytes)
+                                                            : FileRead{FileReading::kNotAFile};
   CloseHandle(file);
   return read;
 }

@@ -568,8 +568,11 @@ int Run(int argc, char** argv) {
   }
   if (options.command == "split" && !options.settings.empty()) {
     std::string error;
-    options.plugin = ModuleReadingSettings(options.plugin, options.settings, error);
-    if (options.plugin.empty()) return Failure(kUsageOrIoError, error);
+    bool moduleUnusable = false;
+    options.plugin = ModuleReadingSettings(options.plugin, options.settings, error, moduleUnusable);
+    if (options.plugin.empty()) {
+      return Failure(moduleUnusable ? kModuleUnusable : kUsageOrIoError, error);
+    }
   }
   Host().controls = ReadTestControls();
   OpenCallLog();

@@ -57,8 +57,9 @@ std::string MakePrivateFolder() {
   return {};
 #else
   const char* temporary = std::getenv("TMPDIR");
-  std::string folder = std::string(temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp") +
-                       "/tessarune-XXXXXX";
+  std::string folder =
+      std::string(temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp") +
+      "/tessarune-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) return {};
   return folder + "/";
 #endif
@@ -84,7 +85,7 @@ std::string FaultMessage(const SettingsInForce& in) {
 }  // namespace
 
 std::string ModuleReadingSettings(const std::string& module, const std::string& settingsFile,
-                                  std::string& error) {
+                                  std::string& error, bool& moduleUnusable) {
   const SettingsInForce in = ReadSettings(settingsFile, WhenMissing::kFault);
   if (in.fault) {
     error = FaultMessage(in);
@@ -94,7 +95,8 @@ std::string ModuleReadingSettings(const std::string& module, const std::string& 
   const std::string moduleBytes{std::istreambuf_iterator<char>(moduleFile),
                                 std::istreambuf_iterator<char>()};
   if (!moduleFile.good() && !moduleFile.eof()) {
-    error = module + ": the plug-in module cannot be read";
+    error = "cannot load the plug-in: " + module + ": cannot be read";
+    moduleUnusable = true;
     return {};
   }
   privateFolder.path = MakePrivateFolder();
@@ -109,9 +111,9 @@ std::string ModuleReadingSettings(const std::string& module, const std::string& 
 }
 
 std::string PrintSettingsInForce(const std::string& modulePath, const std::string& settingsFile) {
-  const SettingsInForce in = settingsFile.empty()
-                                 ? ReadSettings(LocateSettingsFile(modulePath), WhenMissing::kDefaults)
-                                 : ReadSettings(settingsFile, WhenMissing::kFault);
+  const SettingsInForce in =
+      settingsFile.empty() ? ReadSettings(LocateSettingsFile(modulePath), WhenMissing::kDefaults)
+                           : ReadSettings(settingsFile, WhenMissing::kFault);
   if (in.fault) return FaultMessage(in);
   std::printf("settings file: %s%s\n", in.path.c_str(),
               in.fileFound ? "" : " (not there: build defaults)");

@@ -10,9 +10,10 @@
 // the way the plug-in does, then makes a private folder holding a copy of `module` and
 // FILE's bytes as tessarune.ini, and the plug-in is loaded from there; the folder is
 // removed when the program ends. Returns the copy's path, or empty with `error` saying
-// what is wrong with FILE or the copy.
+// what is wrong with FILE or the copy; `moduleUnusable` tells that it was the module that
+// could not be read.
 std::string ModuleReadingSettings(const std::string& module, const std::string& settingsFile,
-                                  std::string& error);
+                                  std::string& error, bool& moduleUnusable);
 
 // Prints the settings in force for the plug-in at `modulePath`, or from `settingsFile` when
 // that is given, with where each came from. Returns what is wrong with the settings file,

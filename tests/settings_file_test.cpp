@@ -137,10 +137,7 @@ TEST(ParseSettings, TakesTheKeysTheFileGives) {
        false},
       {"comment lines begun by #, a comment after the section",
        "# detection\r\n[detect] ; the only section\r\n#list-service = @old.example\r\n",
-       kDefaultDomains,
-       kDefaultAddresses,
-       false,
-       false},
+       kDefaultDomains, kDefaultAddresses, false, false},
       {"a full-width space between entries",
        "[detect]\r\nmailing-list = " + kMailingListAddress + kWideSpace + "b@c.example\r\n",
        kDefaultDomains,
@@ -336,7 +333,11 @@ TEST_F(SettingsFileTest, ReadsTheFileOrKeepsTheDefaults) {
       {"file of the largest size", largest, WhenMissing::kDefaults, true, {"a@b.example"}, ""},
       {"file one byte too large", tooLarge, WhenMissing::kDefaults, true, kDefaultAddresses,
        tooLarge + ShiftJis(": 65536 バイトを超えています")},
-      {"malformed file", malformed, WhenMissing::kDefaults, true, {},
+      {"malformed file",
+       malformed,
+       WhenMissing::kDefaults,
+       true,
+       {},
        malformed + ShiftJis(":2: 不明なキー \"what\" です")},
       {"no file beside the module: the defaults", missing, WhenMissing::kDefaults, false,
        kDefaultAddresses, ""},
@@ -383,7 +384,8 @@ TEST(LocateSettingsFile, FindsItBesideTheModule) {
 
 TEST(LocateSettingsFile, TakesNothingFromTheEnvironment) {
   ::setenv("TESSARUNE_SETTINGS_FILE", "/elsewhere/my.ini", 1);
-  EXPECT_EQ(LocateSettingsFile("/opt/mail/plugins/tessarune.so"), "/opt/mail/plugins/tessarune.ini");
+  EXPECT_EQ(LocateSettingsFile("/opt/mail/plugins/tessarune.so"),
+            "/opt/mail/plugins/tessarune.ini");
   ::unsetenv("TESSARUNE_SETTINGS_FILE");
 }
 

@@ -154,8 +154,8 @@ TEST_F(HostProgram, SettingsAsNotepadUsersWriteThemAreRead) {
       {"a full-width space between entries: the second matches",
        "[detect]\r\nmailing-list = " + kMailingList + kWideSpace + "my-list@example.jp\r\n",
        ownList.text, kTwoMessagesBox},
-      {"a value in quotes", "[detect]\r\nmailing-list = \"my-list@example.jp\"\r\n",
-       ownList.text, kTwoMessagesBox},
+      {"a value in quotes", "[detect]\r\nmailing-list = \"my-list@example.jp\"\r\n", ownList.text,
+       kTwoMessagesBox},
       {"a UTF-8 byte order mark", "\xEF\xBB\xBF[detect]\r\nmailing-list = my-list@example.jp\r\n",
        ownList.text, kTwoMessagesBox},
   };
@@ -261,6 +261,13 @@ TEST_F(HostProgram, SettingsOptionRefusesAFileThePlugInCouldNotUse) {
   EXPECT_EQ(fifo.status, 2) << fifo.err;
   EXPECT_EQ(fifo.err, "tessarune: settings: settings.ini: 通常のファイルではありません\n");
   EXPECT_FALSE(unwritten.Waited()) << "the host waited for a writer";
+
+  // With a good FILE, a module that is not there is one that cannot be loaded.
+  WriteFile(Path("elsewhere.ini"), "[detect]\r\nlist-service = @a.example\r\n");
+  const HostRun noModule =
+      Host("split --settings elsewhere.ini --plugin missing-module --folder maildir digest.eml");
+  EXPECT_EQ(noModule.status, 3) << noModule.err;
+  EXPECT_TRUE(noModule.err.starts_with("tessarune: cannot load the plug-in: ")) << noModule.err;
 }
 
 TEST_F(HostProgram, ThePlugInTakesNoSettingsFileFromItsEnvironment) {
@@ -323,7 +330,8 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
     SCOPED_TRACE(name);
     const std::string module = ModuleWithSettings(directory_, name, settings);
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --crlf --plugin " + Quote(module) + " --folder maildir digest.eml");
+    const HostRun run =
+        Host("split --crlf --plugin " + Quote(module) + " --folder maildir digest.eml");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, kTwoMessagesBox);
     EXPECT_EQ(StoredMessages(), digest.posts);
@@ -338,10 +346,12 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
 
   const std::string module =
       ModuleWithSettings(directory_, "tessarune", "[detect]\r\nlist-service = @a\r\nx = y\r\n");
-  const HostRun malformed = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
+  const HostRun malformed =
+      Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
   EXPECT_EQ(malformed.status, 1) << malformed.err;
   EXPECT_TRUE(malformed.err.starts_with(kSettingsFaultBox)) << malformed.err;
-  EXPECT_TRUE(WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: 不明なキー \"x\" です\n"))
+  EXPECT_TRUE(
+      WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: 不明なキー \"x\" です\n"))
       << malformed.err;
 }
 
