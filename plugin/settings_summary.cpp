@@ -1,15 +1,17 @@
 #include "plugin/settings_summary.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 #include "plugin/settings_file.h"
 
-SettingsSummary SummariseSettings(std::string_view modulePath) {
-  const SettingsInForce in = ReadSettings(LocateSettingsFile(modulePath));
+SettingsSummary SummariseSettings(std::string_view modulePath, const std::string& settingsFile) {
+  const SettingsInForce in =
+      settingsFile.empty() ? ReadSettings(LocateSettingsFile(modulePath), WhenMissing::kDefaults)
+                           : ReadSettings(settingsFile, WhenMissing::kFault);
   SettingsSummary summary;
   summary.path = in.path;
   summary.fileFound = in.fileFound;
+  summary.text = in.text;
   if (in.fault) summary.fault = DescribeFault(in);
   for (std::size_t i = 0; i < kSettingsKeys.size(); ++i) {
     summary.keys.push_back({std::string(kSettingsKeys[i].name),
@@ -18,11 +20,4 @@ SettingsSummary SummariseSettings(std::string_view modulePath) {
   return summary;
 }
 
-void UseSettingsFile(const std::string& file) {
-#ifdef _WIN32
-  // The C runtime the plug-in reads its environment through is this program's too.
-  _putenv((std::string(kSettingsFileVariable) + "=" + file).c_str());
-#else
-  setenv(kSettingsFileVariable, file.c_str(), 1);
-#endif
-}
+std::string_view SettingsFileName() { return kSettingsFileName; }

@@ -1,6 +1,6 @@
 // The plug-in's detection settings as its host sees them: all that the stand-in host takes
 // from the settings code, so that it reports (`tessarune info`) the very settings the
-// plug-in would split with, and can point the plug-in at another settings file.
+// plug-in would split with, and can hand the plug-in another settings file to read.
 #pragma once
 
 #include <string>
@@ -17,14 +17,14 @@ struct SummarisedKey {
 struct SettingsSummary {
   std::string path;  // the settings file looked for
   bool fileFound = false;
+  std::string text;  // the file's bytes, as read
   std::vector<SummarisedKey> keys;
-  std::string fault;  // what is wrong with the settings file, empty when it can be used
+  std::string fault;  // what is wrong with the settings file (Shift-JIS), empty when it can be used
 };
 
-// The settings that the plug-in whose module file is `modulePath` finds in force.
-SettingsSummary SummariseSettings(std::string_view modulePath);
+// The settings that the plug-in whose module file is `modulePath` finds in force; or, when
+// `settingsFile` is given, those of that file, whose absence is then a fault.
+SettingsSummary SummariseSettings(std::string_view modulePath, const std::string& settingsFile);
 
-// From now on the plug-in reads its settings from `file`. It is told so through its
-// variable TESSARUNE_SETTINGS_FILE, which this process sets for itself (and which the mail
-// client never sets).
-void UseSettingsFile(const std::string& file);
+// The name of the settings file the plug-in reads beside its module.
+std::string_view SettingsFileName();

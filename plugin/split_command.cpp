@@ -19,7 +19,7 @@ namespace {
 // the next command on. When the settings file cannot be used, shows why and returns false.
 bool ReadDetectionSettings(DetectionSettings& settings) {
   try {
-    SettingsInForce in = ReadSettings(LocateSettingsFile(ModuleFilePath()));
+    SettingsInForce in = ReadSettings(LocateSettingsFile(ModuleFilePath()), WhenMissing::kDefaults);
     if (in.fault) {
       std::string text = kSettingsFaultText;
       text += ": ";

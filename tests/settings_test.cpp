@@ -1,7 +1,8 @@
 // The detection settings end to end: the settings file beside the module, the host's
 // --settings FILE, the error box for a malformed file, and `info` reporting the settings
 // in force. Natively and under Wine alike.
-#include "tests/host_program.h"
+#include "tests/store_fixtures.h"
+#include "tests/unwritten_fifo.h"
 
 namespace {
 
@@ -48,6 +49,23 @@ Digest MailDigestTo(const std::string& address) {
   }
   digest.text += separator + "End";
   return digest;
+}
+
+// The plug-in module copied into plugins/ under `name` (its extension kept), with
+// `settings` beside it as tessarune.ini. Returns the copy's path.
+std::string ModuleWithSettings(const fs::path& directory, const std::string& name,
+                               const std::string& settings) {
+  const fs::path module = Environment("TESSARUNE_MODULE");
+  fs::create_directories(directory / "plugins");
+  const std::string copy = "plugins/" + name + module.extension().string();
+  fs::copy_file(module, directory / copy, fs::copy_options::overwrite_existing);
+  WriteFile(directory / "plugins" / "tessarune.ini", settings);
+  return copy;
+}
+
+std::string WithSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 TEST_F(HostProgram, SettingsFileAddsAnAddressAndItsDigestIsSplit) {
@@ -99,42 +117,181 @@ TEST_F(HostProgram, SettingsFileReplacesTheDefaultsOfTheKeysItGives) {
   }
 }
 
-TEST_F(HostProgram, MalformedSettingsFileShowsTheErrorBoxAndSplitsNothing) {
-  WriteFile(Path("digest.eml"), ListDigestTo("abc@" + kDomainA).text);
-  const std::string tooLarge = "[detect]\r\n" + std::string(70000, ';') + "\r\n";
+// A UTF-16 text of ASCII `text`, little- or big-endian, with its byte order mark.
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) utf16 += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return utf16;
+}
+
+// A full-width space (U+3000) in Shift-JIS.
+const std::string kWideSpace = "\x81\x40";
+
+TEST_F(HostProgram, SettingsAsNotepadUsersWriteThemAreRead) {
+  const Digest ownList = MailDigestTo("my-list@example.jp");
+  const Digest builtIn = MailDigestTo(kMailingList);
+  // A header with a ";" and words after the To: line, as nearly every message has.
+  const std::string ordinary =
+      "From: a@example.org\r\nTo: b@example.org\r\nContent-Type: text/plain; charset=us-ascii"
+      "\r\nSubject: lunch\r\n\r\nSee you at noon.\r\n";
   const struct {
     const char* name;
-    std::string settings;  // empty: no file at all
-    std::string fault;
+    std::string settings;
+    std::string message;
+    std::string box;
   } cases[] = {
-      {"unknown section", "[detect]\r\nlist-service = @a.example\r\n[split]\r\n",
-       ":3: unknown section [split]"},
-      {"unknown key", "; mine\r\n[detect]\r\nmailing-lists = x@y\r\n",
-       ":3: unknown key \"mailing-lists\""},
-      {"line without an equals sign", "[detect]\nmailing-list x@y\n", ":2: line without \"=\""},
-      {"empty value", "[detect]\r\n\r\nlist-service =  \r\n", ":3: empty value for list-service"},
-      {"list-service entry without its @", "[detect]\r\nlist-service = lists.example.org\r\n",
-       ":2: list-service entry \"lists.example.org\" is not @domain"},
-      {"file over 64 KB", tooLarge, ": larger than 65536 bytes"},
-      {"no file where --settings points", "", ": cannot be read: No such file or directory"},
+      {"a comment after the value: the list given",
+       "[detect]\r\nmailing-list = " + kMailingList + " my-list@example.jp ; \x8e\xa9\x95\xaa\r\n",
+       ownList.text, kTwoMessagesBox},
+      {"a comment after the value: no ; among the addresses",
+       "[detect]\r\nmailing-list = " + kMailingList + " my-list@example.jp ; \x8e\xa9\x95\xaa\r\n",
+       ordinary, kNotADigestBox},
+      {"a # comment after the value", "[detect]\r\nmailing-list = my-list@example.jp # mine\r\n",
+       ownList.text, kTwoMessagesBox},
+      {"a full-width space between entries: the first still matches",
+       "[detect]\r\nmailing-list = " + kMailingList + kWideSpace + "my-list@example.jp\r\n",
+       builtIn.text, kTwoMessagesBox},
+      {"a full-width space between entries: the second matches",
+       "[detect]\r\nmailing-list = " + kMailingList + kWideSpace + "my-list@example.jp\r\n",
+       ownList.text, kTwoMessagesBox},
+      {"a value in quotes", "[detect]\r\nmailing-list = \"my-list@example.jp\"\r\n", ownList.text,
+       kTwoMessagesBox},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBF[detect]\r\nmailing-list = my-list@example.jp\r\n",
+       ownList.text, kTwoMessagesBox},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(Path("settings.ini"));
-    if (!c.settings.empty()) WriteFile(Path("settings.ini"), c.settings);
+    WriteFile(Path("message.eml"), c.message);
+    WriteFile(Path("settings.ini"), c.settings);
+    fs::remove_all(Path("maildir"));
+    const HostRun run = Host("split --crlf --settings settings.ini --folder maildir message.eml");
+    EXPECT_EQ(run.err, c.box) << run.out;
+  }
+}
+
+TEST_F(HostProgram, MalformedSettingsFileShowsTheErrorBoxAndSplitsNothing) {
+  WriteFile(Path("digest.eml"), ListDigestTo("abc@" + kDomainA).text);
+  const std::string tooLarge = "[detect]\r\n" + std::string(70000, ';') + "\r\n";
+  const std::string saveAsAnsi = "ANSI (Shift-JIS) で保存し直してください";
+  const std::string utf16 = ": UTF-16 で保存されています。" + saveAsAnsi;
+  const std::string fifo = "(a FIFO)";
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string fault;
+  } cases[] = {
+      {"unknown section", "[detect]\r\nlist-service = @a.example\r\n[split]\r\n",
+       ":3: 不明なセクション [split] です"},
+      {"unknown key", "; mine\r\n[detect]\r\nmailing-lists = x@y\r\n",
+       ":3: 不明なキー \"mailing-lists\" です"},
+      {"line without an equals sign", "[detect]\nmailing-list x@y\n", ":2: \"=\" のない行です"},
+      {"empty value", "[detect]\r\n\r\nlist-service =  \r\n", ":3: list-service の値が空です"},
+      {"list-service entry without its @", "[detect]\r\nlist-service = lists.example.org\r\n",
+       ":2: list-service の \"lists.example.org\" はドメイン (@domain) ではありません"},
+      {"list-service entry with a bad domain", "[detect]\r\nlist-service = @lists..example.org\r\n",
+       ":2: list-service の \"@lists..example.org\" はドメイン (@domain) ではありません"},
+      {"mailing-list entry without an @", "[detect]\r\nmailing-list = example.jp\r\n",
+       ":2: mailing-list の \"example.jp\" はメールアドレス (local@domain) ではありません"},
+      {"mailing-list entry with a bad domain", "[detect]\r\nmailing-list = ml@example_jp\r\n",
+       ":2: mailing-list の \"ml@example_jp\" はメールアドレス (local@domain) ではありません"},
+      {"UTF-16 little-endian", Utf16("[detect]\r\nmailing-list = a@b.example\r\n", false), utf16},
+      {"UTF-16 big-endian", Utf16("[detect]\r\nmailing-list = a@b.example\r\n", true), utf16},
+      {"CR-only line ends", "[detect]\rmailing-list = a@b.example\r",
+       ": 改行が CR だけです。" + saveAsAnsi},
+      {"file over 64 KB", tooLarge, ": 65536 バイトを超えています"},
+      {"a FIFO that nobody writes", fifo, ": 通常のファイルではありません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string module = ModuleWithSettings(directory_, "tessarune", c.settings);
+    std::optional<UnwrittenFifo> unwritten;
+    if (c.settings == fifo) {
+      fs::remove(Path("plugins/tessarune.ini"));
+      unwritten.emplace(Path("plugins/tessarune.ini"));
+    }
     fs::remove_all(Path("maildir"));
     fs::remove(Path("calls.log"));
-    const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml",
+    const HostRun run = Host("split --crlf --plugin " + module + " --folder maildir digest.eml",
                              {{"TESSARUNE_TEST_LOG", "calls.log"}});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, kSettingsFaultBox + "settings.ini" + c.fault + "\n");
+    EXPECT_TRUE(run.err.starts_with(kSettingsFaultBox)) << run.err;
+    EXPECT_TRUE(WithSlashes(run.err).ends_with("/plugins/tessarune.ini" + c.fault + "\n"))
+        << run.err;
     EXPECT_TRUE(StoredMessages().empty());
     // The command stops before it asks the host for its folder or opens its threads.
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "EDA_GetStaticWindows()");
     EXPECT_EQ(log.back(), "state: threads closed, message text released");
+    if (unwritten) {
+      EXPECT_FALSE(unwritten->Waited()) << "the plug-in waited for a writer";
+    }
+    fs::remove(Path("plugins/tessarune.ini"));
   }
+}
+
+TEST_F(HostProgram, SettingsOptionRefusesAFileThePlugInCouldNotUse) {
+  WriteFile(Path("digest.eml"), ListDigestTo("abc@" + kDomainA).text);
+  const struct {
+    const char* name;
+    std::string settings;  // empty: no file at all
+    std::string fault;
+  } cases[] = {
+      {"no file where --settings points", "", ": 読み込めません: ファイルがありません"},
+      {"unknown key", "[detect]\r\nlist-service = @a.example\r\nx = y\r\n",
+       ":3: 不明なキー \"x\" です"},
+      {"mailing-list entry without an @", "[detect]\r\nmailing-list = example.jp\r\n",
+       ":2: mailing-list の \"example.jp\" はメールアドレス (local@domain) ではありません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("settings.ini"));
+    if (!c.settings.empty()) WriteFile(Path("settings.ini"), c.settings);
+    fs::remove_all(Path("maildir"));
+    const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err, "tessarune: settings: settings.ini" + c.fault + "\n");
+    EXPECT_FALSE(fs::exists(Path("maildir"))) << "the plug-in was loaded";
+  }
+
+  // A FIFO is refused at once, not waited for.
+  fs::remove(Path("settings.ini"));
+  UnwrittenFifo unwritten(Path("settings.ini"));
+  const HostRun fifo = Host("split --crlf --settings settings.ini --folder maildir digest.eml");
+  EXPECT_EQ(fifo.status, 2) << fifo.err;
+  EXPECT_EQ(fifo.err, "tessarune: settings: settings.ini: 通常のファイルではありません\n");
+  EXPECT_FALSE(unwritten.Waited()) << "the host waited for a writer";
+
+  // With a good FILE, a module that is not there is one that cannot be loaded.
+  WriteFile(Path("elsewhere.ini"), "[detect]\r\nlist-service = @a.example\r\n");
+  const HostRun noModule =
+      Host("split --settings elsewhere.ini --plugin missing-module --folder maildir digest.eml");
+  EXPECT_EQ(noModule.status, 3) << noModule.err;
+  EXPECT_TRUE(noModule.err.starts_with("tessarune: cannot load the plug-in: ")) << noModule.err;
+}
+
+TEST_F(HostProgram, ThePlugInTakesNoSettingsFileFromItsEnvironment) {
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("digest.eml"), digest.text);
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  const HostRun run = Host("split --crlf --folder maildir digest.eml",
+                           {{"TESSARUNE_SETTINGS_FILE", Path("settings.ini").string()}});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(BoxLines(run.err), kNotADigestBox);
+  EXPECT_TRUE(StoredMessages().empty());
+}
+
+TEST_F(HostProgram, SettingsOptionLeavesNoCopiesBehind) {
+  if (UnderWine()) GTEST_SKIP() << "Windows keeps temporary files where TMPDIR does not reach";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("digest.eml"), digest.text);
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("temporary"));
+  const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml",
+                           {{"TMPDIR", Path("temporary").string()}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
+  EXPECT_TRUE(fs::is_empty(Path("temporary")));
 }
 
 TEST_F(HostProgram, InfoShowsTheSettingsInForceAndWhereTheyCameFrom) {
@@ -158,25 +315,9 @@ TEST_F(HostProgram, InfoShowsTheSettingsInForceAndWhereTheyCameFrom) {
   WriteFile(Path("bad.ini"), "[detect]\r\nwhat = ever\r\n");
   const HostRun bad = Host("info --settings bad.ini");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("settings: bad.ini:2: unknown key \"what\""), std::string::npos)
+  EXPECT_NE(bad.err.find("tessarune: settings: bad.ini:2: 不明なキー \"what\" です\n"),
+            std::string::npos)
       << bad.err;
-}
-
-// The plug-in module copied into plugins/ under `name` (its extension kept), with
-// `settings` beside it as tessarune.ini. Returns the copy's path.
-std::string ModuleWithSettings(const fs::path& directory, const std::string& name,
-                               const std::string& settings) {
-  const fs::path module = Environment("TESSARUNE_MODULE");
-  fs::create_directories(directory / "plugins");
-  const std::string copy = "plugins/" + name + module.extension().string();
-  fs::copy_file(module, directory / copy, fs::copy_options::overwrite_existing);
-  WriteFile(directory / "plugins" / "tessarune.ini", settings);
-  return copy;
-}
-
-std::string WithSlashes(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
 }
 
 TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
@@ -189,7 +330,8 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
     SCOPED_TRACE(name);
     const std::string module = ModuleWithSettings(directory_, name, settings);
     fs::remove_all(Path("maildir"));
-    const HostRun run = Host("split --crlf --plugin " + Quote(module) + " --folder maildir digest.eml");
+    const HostRun run =
+        Host("split --crlf --plugin " + Quote(module) + " --folder maildir digest.eml");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, kTwoMessagesBox);
     EXPECT_EQ(StoredMessages(), digest.posts);
@@ -204,10 +346,12 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
 
   const std::string module =
       ModuleWithSettings(directory_, "tessarune", "[detect]\r\nlist-service = @a\r\nx = y\r\n");
-  const HostRun malformed = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
+  const HostRun malformed =
+      Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
   EXPECT_EQ(malformed.status, 1) << malformed.err;
   EXPECT_TRUE(malformed.err.starts_with(kSettingsFaultBox)) << malformed.err;
-  EXPECT_TRUE(WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: unknown key \"x\"\n"))
+  EXPECT_TRUE(
+      WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: 不明なキー \"x\" です\n"))
       << malformed.err;
 }
 

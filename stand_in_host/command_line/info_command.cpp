@@ -67,8 +67,9 @@ int RunInfo(const Options& options) {
   const int command = given == Host().tempIds.end() ? 0 : given->second.second;
   std::printf("menu %d item: %s (identifier %d, command %d)\n", kSplitMenuNumber,
               ShiftJisToUtf8(item->label).c_str(), static_cast<int>(item->id), command);
-  if (const std::string fault = PrintSettingsInForce(options.plugin); !fault.empty()) {
-    return Failure(kUsageOrIoError, "settings: " + fault);
+  if (const std::string fault = PrintSettingsInForce(options.plugin, options.settings);
+      !fault.empty()) {
+    return Failure(kUsageOrIoError, fault);
   }
   return kCountReported;
 }

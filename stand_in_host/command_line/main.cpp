@@ -13,7 +13,6 @@
 #include <io.h>
 #endif
 
-#include "plugin/settings_summary.h"
 #include "stand_in_host/command_line/exit_status.h"
 #include "stand_in_host/command_line/help_text.h"
 #include "stand_in_host/command_line/info_command.h"
@@ -21,6 +20,7 @@
 #include "stand_in_host/command_line/split_run.h"
 #include "stand_in_host/host_functions/desktop.h"
 #include "stand_in_host/host_functions/host_state.h"
+#include "stand_in_host/host_functions/settings_report.h"
 #include "stand_in_host/platform/terminal_output.h"
 
 namespace {
@@ -36,7 +36,14 @@ int Run(int argc, char** argv) {
   if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
     return UsageError(error);
   }
-  if (!options.settings.empty()) UseSettingsFile(options.settings);
+  if (options.command == "split" && !options.settings.empty()) {
+    std::string error;
+    bool moduleUnusable = false;
+    options.plugin = ModuleReadingSettings(options.plugin, options.settings, error, moduleUnusable);
+    if (options.plugin.empty()) {
+      return Failure(moduleUnusable ? kModuleUnusable : kUsageOrIoError, error);
+    }
+  }
   Host().controls = ReadTestControls();
   OpenCallLog();
   if (options.answerBoxes) AnswerBoxes();

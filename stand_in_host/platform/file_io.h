@@ -121,6 +121,13 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to, bool& 
 
 bool RemoveFile(const std::string& path);
 
+// Makes a new folder (mode 0700) in the system's folder for temporary files, one that no
+// other program made first. Returns its path with a separator at the end, or empty.
+std::string MakePrivateFolder();
+
+// Removes the empty folder `path`.
+bool RemoveFolder(const std::string& path);
+
 // What makes a file the same file under another name.
 struct FileIdentity {
   std::uint64_t device;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -168,3 +169,14 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                       static_cast<std::uint64_t>(status.st_ino)};
 }
+
+std::string MakePrivateFolder() {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string folder =
+      std::string(temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp") +
+      "/tessarune-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return {};
+  return folder + "/";
+}
+
+bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }

@@ -185,3 +185,19 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
       information.dwVolumeSerialNumber,
       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
+
+std::string MakePrivateFolder() {
+  char temporary[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof temporary, temporary);
+  if (length == 0 || length > MAX_PATH) return {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string folder = std::string(temporary, length) + "tessarune-" +
+                               std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(attempt);
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder + "\\";
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
