@@ -1,6 +1,6 @@
 """Digests in the forms of list managers Debian does not package, written from their
 published layouts: GNU Mailman 2.1 (Japanese and German lists, plain and MIME), fml 4 in
-each of its forms, ezmlm-idx, Majordomo 1 and 2, Ecartis and Sympa's plain digest.
+each of its forms, ezmlm-idx, Majordomo 1 and 2, and Ecartis.
 
 Each function takes the posts as [(name, bytes)] (LF line ends, as the list server keeps
 them) and returns the digest's bytes as the list server sends it (LF line ends).
@@ -10,6 +10,7 @@ import base64
 import binascii
 import email
 import email.header
+import email.utils
 import gzip
 import quopri
 import textwrap
@@ -383,18 +384,3 @@ def ecartis(posts):
             "\n\nEnd of %s\n" % subject + "*" * len("End of " + subject) + "\n")
     return digest_header(subject, "utf-8", "8bit") + b"\n" + text.encode("utf-8")
 
-
-def sympa_plain(posts):
-    """Sympa's digestplain: posts flattened into UTF-8, each followed by 30 hyphens with
-    the next post's header right after, and the asterisks before the end line."""
-    read = read_posts(posts)
-    date = "21 Dec 2026"
-    topics = "".join("%d. %s\n" % (number, post.text("Subject"))
-                     for number, post in enumerate(read, 1))
-    sections = [rfc1153_posts([post], text_fields("Message-ID", "Date", "From", "Subject"))
-                for post in read]
-    text = ("Table of contents:\n\n%s\n%s\n" % (topics, HYPHENS_70) +
-            "".join(section + "\n" + HYPHENS_30 + "\n" for section in sections) +
-            "*" * 45 + "\n\nEnd of %s Digest %s\n" % (LIST, date))
-    return digest_header("%s Digest %s" % (LIST, date), "utf-8", "quoted-printable") + \
-        b"\n" + transfer_encoded(text, "utf-8", "quoted-printable")
