@@ -6,7 +6,6 @@ Each function takes the posts as [(name, bytes)] (LF line ends, as the list serv
 them) and returns the digest's bytes as the list server sends it (LF line ends).
 """
 
-import base64
 import binascii
 import email
 import email.header
@@ -29,9 +28,8 @@ class Post:
     fields as written, and its body as text and as bytes."""
 
     def __init__(self, data):
-        self.data = data
         self.message = email.message_from_bytes(data, policy=policy.compat32)
-        self.header_bytes, self.body_bytes = data.split(b"\n\n", 1)
+        self.body_bytes = data.split(b"\n\n", 1)[1]
 
     def text(self, name):
         value = self.message.get(name)
@@ -83,15 +81,12 @@ def transfer_encoded(text, charset, encoding):
     data = text.encode(charset)
     if encoding == "quoted-printable":
         return quopri.encodestring(data)
-    if encoding == "base64":
-        return base64.encodebytes(data)
     return data
 
 
-def rfc1153_posts(posts, fields, separator="\n" + HYPHENS_30 + "\n\n", body=None,
-                  number_lines=False):
+def rfc1153_posts(posts, fields, body=None, number_lines=False):
     """The posts of a plain digest: each one's chosen fields (text), an empty line and its
-    body, the posts separated by `separator`."""
+    body, the posts separated by 30 hyphens between empty lines."""
     sections = []
     for number, post in enumerate(posts, 1):
         lines = ["Message: %d\n" % number] if number_lines else []
@@ -99,7 +94,7 @@ def rfc1153_posts(posts, fields, separator="\n" + HYPHENS_30 + "\n\n", body=None
                   ((name, getter(post)) for name, getter in fields) if value is not None]
         sections.append("".join(lines) + "\n" + (body or Post.body_text)(post).rstrip("\n")
                         + "\n")
-    return separator.join(sections)
+    return ("\n" + HYPHENS_30 + "\n\n").join(sections)
 
 
 def text_fields(*names):
@@ -124,7 +119,7 @@ MAILMAN_LANGUAGES = {
     "de": {
         "charset": "iso-8859-1", "codec": "iso-8859-1", "encoding": "quoted-printable",
         "digest": "%s Nachrichtensammlung, Band 12, Eintrag 3" % LIST,
-        "topics": "Meldungen des Tages:", "topics_count": "Meldungen des Tages (%d Nachrichten)",
+        "topics": "Meldungen des Tages:",
         "footer": "Fußzeile der Nachrichtensammlung", "end": "Ende ",
         "masthead": "Beiträge für die Liste %s senden Sie bitte an\n\t%s\n\n"
                     "Wenn Sie antworten, ändern Sie bitte die Betreffzeile.\n"

@@ -31,7 +31,6 @@ class SmtpSink:
             wfile.flush()
 
         reply("220 localhost sink")
-        recipients = []
         while True:
             line = rfile.readline()
             if not line:
@@ -39,15 +38,9 @@ class SmtpSink:
             verb = line[:4].upper()
             if verb in (b"HELO", b"EHLO"):
                 reply("250 localhost")
-            elif verb == b"MAIL":
-                recipients = []
-                reply("250 OK")
-            elif verb == b"RCPT":
-                recipients.append(line[8:].strip().decode("ascii", "replace"))
-                reply("250 OK")
             elif verb == b"DATA":
                 reply("354 go on")
-                self.keep(self.read_data(rfile), recipients)
+                self.keep(self.read_data(rfile))
                 reply("250 kept")
             elif verb == b"QUIT":
                 reply("221 bye")
@@ -64,14 +57,12 @@ class SmtpSink:
                 return b"".join(lines)
             lines.append(line[1:] if line.startswith(b".") else line)
 
-    def keep(self, data, recipients):
+    def keep(self, data):
         with self.lock:
             self.count += 1
-            name = "%03d" % self.count
-        with open(os.path.join(self.directory, name + ".eml"), "wb") as out:
+            name = "%03d.eml" % self.count
+        with open(os.path.join(self.directory, name), "wb") as out:
             out.write(data)
-        with open(os.path.join(self.directory, name + ".rcpt"), "w") as out:
-            out.write("\n".join(recipients) + "\n")
 
     def close(self):
         self.server.shutdown()
