@@ -164,10 +164,11 @@ def list_post(number, display_name, address, subject, fields, body, extra=(),
     return ("\n".join(header) + "\n\n").encode("ascii") + body
 
 
-def japanese_list_posts(extra_fields=lambda number, subject: ((), subject)):
+def japanese_list_posts(extra_fields=lambda number, subject: ((), subject), names=None):
     """[(name, bytes)]: ISO-2022-JP 7bit with a Japanese Subject and display name, Shift_JIS
-    in base64, UTF-8 in 8bit, and ASCII with rule and From lines. extra_fields(number,
-    subject) gives the fields a list adds and the Subject it writes."""
+    in base64, UTF-8 in 8bit, and ASCII with rule and From lines; only those of `names` when
+    given, numbered one after the other. extra_fields(number, subject) gives the fields a
+    list adds and the Subject it writes."""
     kinds = (
         ("iso-2022-jp", "山田 太郎", "会議の日程について", "ISO-2022-JP", "7bit",
          ISO_2022_JP_TEXT.encode("iso2022_jp")),
@@ -178,6 +179,8 @@ def japanese_list_posts(extra_fields=lambda number, subject: ((), subject)):
         ("ascii-rules", "Ann Example", "rules and From lines", None, None,
          RULES_AND_FROM_LINES.encode("ascii")),
     )
+    if names is not None:
+        kinds = [kind for kind in kinds if kind[0] in names]
     posts = []
     for number, (name, display, subject, charset, encoding, body) in enumerate(kinds, 1):
         extra, subject = extra_fields(number, subject)
@@ -189,7 +192,7 @@ def japanese_list_posts(extra_fields=lambda number, subject: ((), subject)):
     return posts
 
 
-def fml_posts(list_name, first_count):
+def fml_posts(list_name, first_count, names=None):
     """The posts as an fml list keeps them: X-ML-Name, X-Mail-Count and X-ML-Info fields,
     and the article number in the Subject ("[elena:00123] ...")."""
     def fml_fields(number, subject):
@@ -198,7 +201,7 @@ def fml_posts(list_name, first_count):
                  "X-ML-Info: If you have a question, send a mail to <%s-admin@example.jp>"
                  % list_name),
                 "[%s:%05d] %s" % (list_name, count, subject))
-    return japanese_list_posts(fml_fields)
+    return japanese_list_posts(fml_fields, names)
 
 
 def german_list_posts():
