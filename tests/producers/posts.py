@@ -1,10 +1,13 @@
-"""The posts fed to the real digest producers (Mailman, nmh).
+"""The posts fed to the digest producers (Mailman, nmh, mlmmj, SmartList, Sympa) and to the
+generators of the forms Debian lacks.
 
 Each post is the bytes of a message as a list server or an MH folder keeps it (LF line
 ends). Together they carry what splitting must keep intact: Japanese text in ISO-2022-JP,
 Shift_JIS and UTF-8, each in 8bit, base64 and quoted-printable; an attachment; folded
 header fields; body lines that begin with "-", "From " and ">From "; and lines of 30
-hyphens that look like a digest's separator.
+hyphens that look like a digest's separator. The posts of a Japanese list are fewer, one
+of each kind such a list carries, with Japanese Subjects and display names; an fml list's
+also carry its article numbers.
 """
 
 import base64
