@@ -85,8 +85,8 @@ def transfer_encoded(text, charset, encoding):
 
 
 def rfc1153_posts(posts, fields, body=None, number_lines=False):
-    """The posts of a plain digest: each one's chosen fields (text), an empty line and its
-    body, the posts separated by 30 hyphens between empty lines."""
+    """The posts of a plain digest: each one's chosen fields (as (name, getter) pairs), an
+    empty line and its body, the posts separated by 30 hyphens between empty lines."""
     sections = []
     for number, post in enumerate(posts, 1):
         lines = ["Message: %d\n" % number] if number_lines else []
