@@ -41,6 +41,12 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       {"delivery-report.eml", "a delivery report returning the message"},
       {"encoded-rules.eml", "a rule and a header-like block once the base64 is decoded"},
       {"pasted-digest.eml", "a whole digest pasted unquoted, with a comment and a signature"},
+      {"quoted-japanese-digest.eml", "a reply quoting a Japanese list's digest and its trailer"},
+      {"asterisk-lines.eml", "minutes with hyphen rules, field-like lines and asterisk lines"},
+      {"forwarded-once-unclosed.eml", "one forwarded message whose end line was cut off"},
+      {"pasted-mbox.eml", "an mbox of two messages pasted into a message"},
+      {"google-groups-summary.eml", "a summary of excerpts without the posts' headers"},
+      {"uuencoded-file.eml", "a uuencoded gzip file that holds no messages"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.what);

@@ -1,7 +1,8 @@
 // Digests made by the real producers (GNU Mailman's MIME and plain digests, nmh's
-// "forw -digest", "forw" and "forw -mime"), committed under tests/producers/samples/, and
-// ordinary messages that carry some of a digest's marks, split by the host end to end:
-// natively and under Wine alike. Each sample's split/ holds the messages it must give,
+// "forw -digest", "forw" and "forw -mime", mlmmj's and SmartList's MIME digests) and by the
+// generators of the forms Debian lacks (Mailman 2.1, fml 4, ezmlm-idx), committed under
+// tests/producers/samples/, and ordinary messages that carry some of a digest's marks,
+// split by the host end to end: natively and under Wine alike. Each sample's split/ holds the messages it must give,
 // checked against the posts that went in by tests/producers/check-samples.
 #include "tests/host_program.h"
 
@@ -33,27 +34,41 @@ std::vector<std::string> WithLfLineEnds(const std::vector<std::string>& messages
   return lf;
 }
 
-TEST_F(HostProgram, RealProducersDigestsSplitIntoExactlyTheirPosts) {
-  const fs::path samples = SourceFile("tests/producers/samples");
-  const std::vector<std::string> names = {"mailman-mime",    "mailman-plain", "mailman-plain-ascii",
-                                          "nmh-digest",      "nmh-forward",   "nmh-mime",
-                                          "nmh-mime-comment"};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    std::vector<std::string> expected;
-    for (const std::string& file : FilesIn(samples / name / "split", ".eml")) {
-      expected.push_back(ReadFile(samples / name / "split" / file));
+class ProducerSamples : public HostProgram {
+ protected:
+  // Splits each named sample and compares what is stored with the sample's split/.
+  void ExpectSamplesSplitIntoTheirPosts(const std::vector<std::string>& names) {
+    const fs::path samples = SourceFile("tests/producers/samples");
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      std::vector<std::string> expected;
+      for (const std::string& file : FilesIn(samples / name / "split", ".eml")) {
+        expected.push_back(ReadFile(samples / name / "split" / file));
+      }
+      ASSERT_FALSE(expected.empty());
+      const std::string digest =
+          Bring("tests/producers/samples/" + name + "/digest.eml", name + ".eml");
+      const std::string folder = name + "-maildir";
+      const HostRun run = Host("split --folder " + folder + " " + digest);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "result (information): " + std::to_string(expected.size()) +
+                             " 個のメッセージにばらしました\n");
+      EXPECT_EQ(WithLfLineEnds(StoredMessages(folder)), WithLfLineEnds(expected));
     }
-    ASSERT_FALSE(expected.empty());
-    const std::string digest =
-        Bring("tests/producers/samples/" + name + "/digest.eml", name + ".eml");
-    const std::string folder = name + "-maildir";
-    const HostRun run = Host("split --folder " + folder + " " + digest);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "result (information): " + std::to_string(expected.size()) +
-                           " 個のメッセージにばらしました\n");
-    EXPECT_EQ(WithLfLineEnds(StoredMessages(folder)), WithLfLineEnds(expected));
   }
+};
+
+TEST_F(ProducerSamples, RealProducersDigestsSplitIntoExactlyTheirPosts) {
+  ExpectSamplesSplitIntoTheirPosts({"mailman-mime", "mailman-plain", "mailman-plain-ascii",
+                                    "nmh-digest", "nmh-forward", "nmh-mime", "nmh-mime-comment",
+                                    "mlmmj-mime"});
+}
+
+// The digests of Japanese lists: Mailman 2.1's, fml 4's in five forms, ezmlm-idx's RFC 1153
+// form and SmartList's MIME digest. Disabled until the split knows all of these forms.
+TEST_F(ProducerSamples, DISABLED_JapaneseListDigestsSplitIntoExactlyTheirPosts) {
+  ExpectSamplesSplitIntoTheirPosts({"mailman21-ja-plain", "mailman21-ja-mime", "fml-u", "fml-b",
+                                    "fml-d", "fml-mp", "fml-gz", "ezmlm-r", "smartlist-mime"});
 }
 
 TEST_F(HostProgram, OrdinaryMessagesWithDigestMarksAreNotSplit) {
