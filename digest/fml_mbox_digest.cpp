@@ -11,9 +11,9 @@ namespace {
 constexpr std::string_view kFromLineStart = "From ";
 
 constexpr std::array<std::string_view, 7> kDayNames = {"Mon", "Tue", "Wed", "Thu",
-                                                      "Fri", "Sat", "Sun"};
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                       "Fri", "Sat", "Sun"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
@@ -39,9 +39,8 @@ class DateReader {
   // Takes one of `names`, if the text goes on with it.
   template <std::size_t N>
   bool TakeName(const std::array<std::string_view, N>& names) {
-    return std::any_of(names.begin(), names.end(), [this](std::string_view name) {
-      return Take(name);
-    });
+    return std::any_of(names.begin(), names.end(),
+                       [this](std::string_view name) { return Take(name); });
   }
 
   // The number of digits (at most `most`) taken from the front.

@@ -139,8 +139,7 @@ TEST(FindFmlMboxPosts, EachArticleAfterTheMaintainersFromLine) {
       FindFmlMboxPosts,
       {
           {"three articles, their From lines in the body left as they are",
-           MboxText({kArticle1, kArticle2, kArticle3}),
-           Texts{kArticle1, kArticle2, kArticle3}},
+           MboxText({kArticle1, kArticle2, kArticle3}), Texts{kArticle1, kArticle2, kArticle3}},
           {"one article", MboxText({kArticle2}), Texts{kArticle2}},
           {"another sender's From line before a header is the article's",
            MboxText({kArticle1 + otherSender + kArticle3}),
@@ -155,8 +154,8 @@ TEST(FindFmlMboxPosts, EachArticleAfterTheMaintainersFromLine) {
            MboxText({kArticle1 + "\n", kArticle3}), Texts{kArticle1 + "\n", kArticle3}},
           {"text before the first From line (an mbox pasted into a message)",
            "Here it is:\n\n" + MboxText({kArticle1, kArticle3}), std::nullopt},
-          {"an mbox's asctime From lines",
-           asctimeLine + kArticle1 + asctimeLine + kArticle3, std::nullopt},
+          {"an mbox's asctime From lines", asctimeLine + kArticle1 + asctimeLine + kArticle3,
+           std::nullopt},
           {"no header after the first From line", kFromLine + "\nbody\n", std::nullopt},
           {"a header without From after it", kFromLine + "Subject: s\n\nbody\n", std::nullopt},
           {"a From field, not a From line, first", kArticle1, std::nullopt},
@@ -171,8 +170,7 @@ TEST(FindRfc934Posts, FmlsDigestWithoutAClosingBoundary) {
   ExpectTextPosts(
       FindRfc934Posts,
       {
-          {"three articles, the last up to the end",
-           Rfc934Text({kArticle1, kArticle2, kArticle3}),
+          {"three articles, the last up to the end", Rfc934Text({kArticle1, kArticle2, kArticle3}),
            Texts{kArticle1, stuffed2, stuffed3}, true},
           {"two articles, the last with no line end",
            Rfc934Text({kArticle1, "From: x@example.org\n\nlast"}),
@@ -185,8 +183,8 @@ TEST(FindRfc934Posts, FmlsDigestWithoutAClosingBoundary) {
           {"an open last section that is no header closes it",
            Rfc934Text({kArticle1, "just text\n"}), Texts{kArticle1}, true},
           {"nmh's boundaries, which differ, keep their closing one",
-           "------- Forwarded Messages\n\n" + kArticle1 + "\n------- End of Forwarded Messages\n\n" +
-               kArticle3,
+           "------- Forwarded Messages\n\n" + kArticle1 +
+               "\n------- End of Forwarded Messages\n\n" + kArticle3,
            Texts{kArticle1}, true},
       });
 }
@@ -201,8 +199,8 @@ TEST(DecodeUuencodedFile, StrictlyWholeBlocks) {
     std::optional<std::string> file;
   } cases[] = {
       {"one line", "begin 644 cat.txt\n#0V%T\n`\nend\n", "Cat"},
-      {"two lines, text around the block", "Hello,\n\nbegin 600 matome.gz\n" + quickLines +
-                                               "`\nend\n\nBye\n", quick},
+      {"two lines, text around the block",
+       "Hello,\n\nbegin 600 matome.gz\n" + quickLines + "`\nend\n\nBye\n", quick},
       {"CR LF line ends", "begin 600 q\r\n#0V%T\r\n`\r\nend\r\n", "Cat"},
       {"a space or an empty line for no bytes", "begin 644 a\n#0V%T\n \nend\n", "Cat"},
       {"the empty line of a lost trailing space", "begin 644 a\n#0V%T\n\nend\n", "Cat"},
@@ -255,8 +253,7 @@ TEST(InflatedDigestText, RefusesWhatNoDigestInflatesTo) {
   EXPECT_FALSE(InflatedDigestText(bomb)) << "a zip bomb";
   EXPECT_FALSE(InflatedDigestText(Uuencode(Gzip(MboxText({kArticle1}) + '\0'))))
       << "a text with a NUL";
-  EXPECT_EQ(InflatedDigestText(Uuencode(Gzip(MboxText({kArticle1})))),
-            Crlf(MboxText({kArticle1})))
+  EXPECT_EQ(InflatedDigestText(Uuencode(Gzip(MboxText({kArticle1})))), Crlf(MboxText({kArticle1})))
       << "a digest's text, with CR LF line ends";
 }
 
@@ -270,20 +267,24 @@ TEST(FmlDigests, EachFormSplitsIntoItsArticles) {
     std::string message;  // LF line ends, made CR LF
     Texts stores;         // none: not a digest
   } cases[] = {
-      {"u: whole articles, byte for byte", kDigestHeader + "\n" + mboxText,
+      {"u: whole articles, byte for byte",
+       kDigestHeader + "\n" + mboxText,
        {kArticle1, kArticle2, kArticle3}},
       {"b: unstuffed, the last article kept",
        kDigestHeader + "\n" + Rfc934Text({kArticle1, kArticle2, kArticle3}),
        {kArticle1, kArticle2, kArticle3}},
       {"mp: one message/rfc822 part each",
-       kDigestHeader + "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"fml\"\n\n"
-           "--fml\nContent-Type: message/rfc822\n\n" + kArticle1 +
-           "\n--fml\nContent-Type: message/rfc822\n\n" + kArticle2 + "\n--fml--\n",
+       kDigestHeader +
+           "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"fml\"\n\n"
+           "--fml\nContent-Type: message/rfc822\n\n" +
+           kArticle1 + "\n--fml\nContent-Type: message/rfc822\n\n" + kArticle2 + "\n--fml--\n",
        {kArticle1, kArticle2}},
       {"gz: the plain digest inflated",
-       kDigestHeader + "\n" + Uuencode(Gzip(mboxText)), {kArticle1, kArticle2, kArticle3}},
+       kDigestHeader + "\n" + Uuencode(Gzip(mboxText)),
+       {kArticle1, kArticle2, kArticle3}},
       {"gz with text around the block",
-       kDigestHeader + "\nThis digest is compressed.\n\n" + Uuencode(Gzip(mboxText)) + "\n-- \nfml\n",
+       kDigestHeader + "\nThis digest is compressed.\n\n" + Uuencode(Gzip(mboxText)) +
+           "\n-- \nfml\n",
        {kArticle1, kArticle2, kArticle3}},
       {"gz of a text with CR LF line ends already",
        kDigestHeader + "\n" + Uuencode(Gzip(Crlf(mboxText))),
@@ -291,11 +292,12 @@ TEST(FmlDigests, EachFormSplitsIntoItsArticles) {
       {"gz, a corrupt stream: no digest", kDigestHeader + "\n" + Uuencode(corruptGzip), {}},
       {"gz of a text that is no digest", kDigestHeader + "\n" + Uuencode(Gzip("hello\n")), {}},
       {"an mbox pasted into a message body: no digest",
-       "From: a@example.org\nSubject: my mail\n\nMy folder:\n\nFrom a@example.org " + kDate +
-           "\n" + kArticle1 + "\nFrom a@example.org " + kDate + "\n" + kArticle3,
+       "From: a@example.org\nSubject: my mail\n\nMy folder:\n\nFrom a@example.org " + kDate + "\n" +
+           kArticle1 + "\nFrom a@example.org " + kDate + "\n" + kArticle3,
        {}},
       {"one forwarded message left open: no digest",
-       "From: a@example.org\nSubject: fwd\n\nSee below.\n" + Rfc934Text({kArticle1}), {}},
+       "From: a@example.org\nSubject: fwd\n\nSee below.\n" + Rfc934Text({kArticle1}),
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/fml_mbox_digest.h"
 #include "digest/mime_digest.h"
 #include "digest/rfc1153_digest.h"
 #include "digest/rfc934_digest.h"
@@ -41,6 +42,8 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       {"delivery-report.eml", "a delivery report returning the message"},
       {"encoded-rules.eml", "a rule and a header-like block once the base64 is decoded"},
       {"pasted-digest.eml", "a whole digest pasted unquoted, with a comment and a signature"},
+      {"pasted-mbox.eml", "an mbox pasted into the body, From lines of RFC 822 dates too"},
+      {"forwarded-message.eml", "one forwarded message, no closing boundary after it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.what);
@@ -53,6 +56,7 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
     if (const std::optional<TextDigestBody> text = ReadTextDigestBody(header, body)) {
       EXPECT_FALSE(FindRfc1153Posts(text->Text()));
       EXPECT_FALSE(FindRfc934Posts(text->Text()));
+      EXPECT_FALSE(FindFmlMboxPosts(text->Text()));
     }
     // And through the whole layout table, as the split command runs it.
     RecordingOutput& output = InstallRecordingOutput();
