@@ -51,6 +51,7 @@ class DateReader {
     return count;
   }
 
+  // The number of ASCII letters (at most `most`) taken from the front.
   std::size_t TakeLetters(std::size_t most) {
     std::size_t count = 0;
     while (count < most && count < rest_.size() && IsLetter(rest_[count])) ++count;

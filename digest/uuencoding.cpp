@@ -55,7 +55,8 @@ bool DecodeLine(std::string_view line, std::string& file) {
   return true;
 }
 
-bool IsLastDataLine(std::string_view line) { return line.empty() || SixBits(line[0]) == 0; }
+// The line of no bytes after the data, its trailing space perhaps lost on the way.
+bool IsLastDataLine(std::string_view line) { return line.empty() || line == "`" || line == " "; }
 
 }  // namespace
 
@@ -69,8 +70,7 @@ std::optional<std::string> DecodeUuencodedFile(std::string_view text) {
     const TextLine line = LineAt(text, at);
     at = line.next;
     if (IsLastDataLine(line.content)) {
-      if (line.content.size() > 1 || at == text.size()) return std::nullopt;
-      if (LineAt(text, at).content != kEndLine) return std::nullopt;
+      if (at == text.size() || LineAt(text, at).content != kEndLine) return std::nullopt;
       return file;
     }
     if (!DecodeLine(line.content, file)) return std::nullopt;
