@@ -58,14 +58,25 @@ bool DecodeLine(std::string_view line, std::string& file) {
 // The line of no bytes after the data, its trailing space perhaps lost on the way.
 bool IsLastDataLine(std::string_view line) { return line.empty() || line == "`" || line == " "; }
 
+// Where the first begin line starts, or the text's size. The word is searched for rather
+// than each line read, as most texts tried hold none.
+std::size_t FirstBeginLine(std::string_view text) {
+  for (std::size_t at = text.find(kBeginLineStart); at != std::string_view::npos;
+       at = text.find(kBeginLineStart, at + 1)) {
+    if ((at == 0 || text[at - 1] == '\n') && IsBeginLine(LineAt(text, at).content)) return at;
+  }
+  return text.size();
+}
+
 }  // namespace
 
 std::optional<std::string> DecodeUuencodedFile(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && !IsBeginLine(LineAt(text, at).content)) at = LineAt(text, at).next;
+  std::size_t at = FirstBeginLine(text);
   if (at == text.size()) return std::nullopt;
   at = LineAt(text, at).next;
   std::string file;
+  // Four characters carry three bytes: the file is never larger than this.
+  file.reserve((text.size() - at) / kCharactersPerGroup * kBytesPerGroup);
   while (at < text.size()) {
     const TextLine line = LineAt(text, at);
     at = line.next;
