@@ -1,6 +1,6 @@
 // Digests made by the real producers (GNU Mailman's MIME and plain digests, nmh's
-// "forw -digest", "forw" and "forw -mime"; fml's compressed digest, as
-// tests/producers/make-fml-sample writes it), committed under tests/producers/samples/, and
+// "forw -digest", "forw" and "forw -mime"; fml's digests in each form, as
+// tests/producers/make-fml-sample writes them), committed under tests/producers/samples/, and
 // ordinary messages that carry some of a digest's marks, split by the host end to end:
 // natively and under Wine alike. Each sample's split/ holds the messages it must give,
 // checked against the posts that went in by tests/producers/check-samples.
@@ -38,7 +38,8 @@ TEST_F(HostProgram, RealProducersDigestsSplitIntoExactlyTheirPosts) {
   const fs::path samples = SourceFile("tests/producers/samples");
   const std::vector<std::string> names = {
       "mailman-mime", "mailman-plain", "mailman-plain-ascii", "nmh-digest",
-      "nmh-forward",  "nmh-mime",      "nmh-mime-comment",    "fml-matome-gz"};
+      "nmh-forward",  "nmh-mime",      "nmh-mime-comment",    "fml-matome-gz",
+      "fml-matome-u", "fml-matome-b",  "fml-matome-mp"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::vector<std::string> expected;
