@@ -44,6 +44,8 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       {"pasted-digest.eml", "a whole digest pasted unquoted, with a comment and a signature"},
       {"pasted-mbox.eml", "an mbox pasted into the body, From lines of RFC 822 dates too"},
       {"forwarded-message.eml", "one forwarded message, no closing boundary after it"},
+      {"matome-corrupt.eml", "a compressed digest whose stream is corrupt"},
+      {"matome-bomb.eml", "a compressed digest that inflates a thousand times over"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.what);
