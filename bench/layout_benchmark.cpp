@@ -1,4 +1,4 @@
-// How the time of the MIME, RFC 1153 and RFC 934 readers, and of a whole split through the
+// How the time of the MIME, RFC 1153, RFC 934 and fml readers, and of a whole split through the
 // layout table, grows with the text: each runs on texts built to be slow for it, at 2 MB and
 // 16 MB, read from memory. Linear time means about 8x.
 #include <benchmark/benchmark.h>
@@ -12,12 +12,14 @@
 
 #include "bench/median_reporter.h"
 #include "digest/content_type.h"
+#include "digest/fml_mbox_digest.h"
 #include "digest/mime_digest.h"
 #include "digest/rfc1153_digest.h"
 #include "digest/rfc934_digest.h"
 #include "digest/split_driver.h"
 #include "digest/text_digest.h"
 #include "digest/transfer_decoding.h"
+#include "digest/uuencoding.h"
 
 namespace {
 
@@ -49,6 +51,13 @@ std::size_t Rfc934(const std::string& text) {
   const auto found = FindRfc934Posts(text);
   return found ? found->posts.size() : 0;
 }
+
+std::size_t FmlMbox(const std::string& text) {
+  const auto found = FindFmlMboxPosts(text);
+  return found ? found->posts.size() : 0;
+}
+
+const std::string kFmlFromLine = "From admin@example.org Mon, 21 Dec 2026 19:15:56 +0900\r\n";
 
 std::size_t Mime(const std::string& text) {
   const std::size_t headerEnd = text.find("\r\n\r\n") + 2;
@@ -121,6 +130,23 @@ const std::vector<Case>& Cases() {
          return Repeat("-start\r\n\r\n", "From: a\r\n", "text\r\n-end\r\n", size);
        },
        Rfc934},
+      {"fml/articles",
+       [](std::size_t size) {
+         return Repeat("", kFmlFromLine + "From: a\r\nX-Mail-Count: 1\r\n\r\nx\r\n", "", size);
+       },
+       FmlMbox},
+      {"fml/from-lines-in-articles",
+       [](std::size_t size) {
+         return Repeat(kFmlFromLine + "From: a\r\n\r\n", kFmlFromLine + "X: b\r\nY: c\r\nz\r\n", "",
+                       size);
+       },
+       FmlMbox},
+      {"uudecode/lines",
+       [](std::size_t size) {
+         return Repeat("begin 600 matome.gz\r\n", "M" + std::string(60, '0') + "\r\n",
+                       "`\r\nend\r\n", size);
+       },
+       [](const std::string& text) { return DecodeUuencodedFile(text)->size(); }},
       {"mime/delimiter-like-lines",
        [](std::size_t size) {
          return Repeat(

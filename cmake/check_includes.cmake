@@ -2,9 +2,11 @@
 # #include "path" must begin with one of ALLOWED (a comma-separated list of folders, as
 # "digest/", or of single headers, as "plugin/host_api.h"); an #include <name> must be a
 # system header, never a file of the project under ROOT. With STANDARD_ONLY, <name> must
-# moreover be a standard C++ header. Run as
-#   cmake -DDIR=... -DROOT=... -DALLOWED=a/,b/c.h [-DSTANDARD_ONLY=ON] -P check_includes.cmake
+# moreover be a standard C++ header or one that SYSTEM_HEADERS names. Run as
+#   cmake -DDIR=... -DROOT=... -DALLOWED=a/,b/c.h [-DSTANDARD_ONLY=ON] [-DSYSTEM_HEADERS=zlib.h]
+#         -P check_includes.cmake
 string(REPLACE "," ";" allowed "${ALLOWED}")
+string(REPLACE "," ";" system_headers "${SYSTEM_HEADERS}")
 file(GLOB_RECURSE files ${DIR}/*.h ${DIR}/*.hpp ${DIR}/*.inc ${DIR}/*.cpp ${DIR}/*.cc)
 file(RELATIVE_PATH folder ${ROOT} ${DIR})
 
@@ -29,6 +31,10 @@ function(system_include_allowed name result)
   if(STANDARD_ONLY)
     string(REGEX MATCH "^[a-z_]+$" standard "${name}")
     set(fits "${standard}")
+    list(FIND system_headers "${name}" named)
+    if(named GREATER -1)
+      set(fits TRUE)
+    endif()
   else()
     set(fits TRUE)
   endif()

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "digest/digest_layout.h"
+#include "digest/fml_gzip_digest.h"
+#include "digest/fml_mbox_digest.h"
 #include "digest/list_service_digest.h"
 #include "digest/mailing_list_digest.h"
 #include "digest/mime_digest.h"
@@ -16,10 +18,15 @@
 // The layouts told by their body's structure come after the ones told by their header, so
 // that those keep every digest they had: a MIME digest's Content-Type first, then the RFC
 // 1153 digest's trailer, then RFC 934's boundaries, which a digest of the others also has.
+// fml's plain and compressed digests go before the RFC 1153 and RFC 934 rows: their first
+// line (or their uuencoded block) is no digest's of those, whereas an article of theirs may
+// well quote a rule or a forward.
 inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
     &kListServiceLayout,
     &kMailingListLayout,
     &kMimeDigestLayout,
+    &kFmlMboxLayout,
+    &kFmlGzipLayout,
     &kRfc1153Layout,
     &kRfc934Layout,
 });

@@ -34,27 +34,57 @@ std::optional<std::string_view> EncapsulatedMessage(std::string_view text, std::
   return text.substr(start, end - start);
 }
 
+// The message that runs from the boundary line ending at `sectionStart` to the end of the
+// text, if the section holds one: with no boundary after it, all of it is the message's.
+std::optional<std::string_view> LastUnclosedMessage(std::string_view text,
+                                                    std::size_t sectionStart) {
+  if (sectionStart >= text.size() || !LineAt(text, sectionStart).content.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t start = LineAt(text, sectionStart).next;
+  const std::optional<HeaderBlock> block = HeaderBlockAt(text, start, text.size());
+  if (!block || !block->hasFrom) return std::nullopt;
+  return text.substr(start);
+}
+
 }  // namespace
 
 std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text) {
   TextDigestPosts found;
   found.dashStuffed = true;
   std::optional<TextLine> boundary;  // the last boundary line passed
+  std::string_view opening;          // the boundary line before the first message
   std::string_view closing;          // the boundary line after the last message
+  bool everyBoundaryOpens = true;    // each boundary between messages is the opening one
+  bool closedByNoMessage = false;    // a section that holds no message followed the last one
   for (std::size_t at = 0; at < text.size();) {
     const TextLine line = LineAt(text, at);
     at = line.next;
     if (!IsBoundaryLine(line.content)) continue;
     if (boundary) {
       if (auto message = EncapsulatedMessage(text, boundary->next, line.start)) {
-        if (found.posts.empty() && !IsLabelledBoundary(boundary->content)) return std::nullopt;
+        if (found.posts.empty()) {
+          if (!IsLabelledBoundary(boundary->content)) return std::nullopt;
+          opening = boundary->content;
+        }
         found.posts.push_back(*message);
+        everyBoundaryOpens = everyBoundaryOpens && line.content == opening;
         closing = line.content;
       } else if (!found.posts.empty()) {
+        closedByNoMessage = true;
         break;
       }
     }
     boundary = line;
+  }
+  // fml's digests put the same boundary in front of every message and none after the last,
+  // which runs to the end of the text. A single forwarded message left open that way is a
+  // forward, not a digest: at least two messages must follow one another so.
+  if (!found.posts.empty() && !closedByNoMessage && everyBoundaryOpens) {
+    if (auto last = LastUnclosedMessage(text, boundary->next)) {
+      found.posts.push_back(*last);
+      return found;
+    }
   }
   if (found.posts.empty() || !IsLabelledBoundary(closing)) return std::nullopt;
   return found;

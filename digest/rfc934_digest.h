@@ -10,6 +10,17 @@
 //   ...
 //   ------- End of Forwarded Messages
 //   trailer
+//
+// fml's digests ("matome okuri" in its RFC 934 form) have no closing boundary:
+//
+//   ------- Forwarded Message
+//
+//   From: ...
+//   ...
+//
+//   ------- Forwarded Message
+//
+//   From: ...                         (the last message, up to the end of the text)
 #pragma once
 
 #include <optional>
@@ -30,7 +41,10 @@
 // The opening and the closing boundary must both be labelled (text after the hyphens), as
 // forwarders write them: a digest or forward pasted into a message, whose rules and
 // signatures are not stuffed, shows a bare rule or a "-- " there. None when that evidence or
-// any message is missing. The posts are always dash-stuffed.
+// any message is missing. Where every boundary in front of a message is the opening one and
+// none follows the last message, that message runs to the end of the text, if a header with
+// a From field starts it: such an open encapsulation holds at least two messages. The posts
+// are always dash-stuffed.
 std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text);
 
 // The row of the layout table, tried after the RFC 1153 digest: nmh's "forw -digest"

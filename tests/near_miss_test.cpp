@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/fml_mbox_digest.h"
 #include "digest/mime_digest.h"
 #include "digest/rfc1153_digest.h"
 #include "digest/rfc934_digest.h"
@@ -47,6 +48,10 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       {"pasted-mbox.eml", "an mbox of two messages pasted into a message"},
       {"google-groups-summary.eml", "a summary of excerpts without the posts' headers"},
       {"uuencoded-file.eml", "a uuencoded gzip file that holds no messages"},
+      {"pasted-mbox-rfc822-dates.eml", "an mbox pasted into the body, From lines of RFC 822 dates too"},
+      {"forwarded-message.eml", "one forwarded message, no closing boundary after it"},
+      {"matome-corrupt.eml", "a compressed digest whose stream is corrupt"},
+      {"matome-bomb.eml", "a compressed digest that inflates a thousand times over"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.what);
@@ -59,6 +64,7 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
     if (const std::optional<TextDigestBody> text = ReadTextDigestBody(header, body)) {
       EXPECT_FALSE(FindRfc1153Posts(text->Text()));
       EXPECT_FALSE(FindRfc934Posts(text->Text()));
+      EXPECT_FALSE(FindFmlMboxPosts(text->Text()));
     }
     // And through the whole layout table, as the split command runs it.
     RecordingOutput& output = InstallRecordingOutput();

@@ -1,6 +1,7 @@
 // Digests made by the real producers (GNU Mailman's MIME and plain digests, nmh's
 // "forw -digest", "forw" and "forw -mime", mlmmj's and SmartList's MIME digests) and by the
-// generators of the forms Debian lacks (Mailman 2.1, fml 4, ezmlm-idx), committed under
+// generators of the forms Debian lacks (Mailman 2.1, fml 4, ezmlm-idx; fml's in each form
+// also as tests/producers/make-fml-sample writes them), committed under
 // tests/producers/samples/, and ordinary messages that carry some of a digest's marks,
 // split by the host end to end: natively and under Wine alike. Each sample's split/ holds the messages it must give,
 // checked against the posts that went in by tests/producers/check-samples.
@@ -61,7 +62,8 @@ class ProducerSamples : public HostProgram {
 TEST_F(ProducerSamples, RealProducersDigestsSplitIntoExactlyTheirPosts) {
   ExpectSamplesSplitIntoTheirPosts({"mailman-mime", "mailman-plain", "mailman-plain-ascii",
                                     "nmh-digest", "nmh-forward", "nmh-mime", "nmh-mime-comment",
-                                    "mlmmj-mime"});
+                                    "mlmmj-mime", "fml-matome-gz", "fml-matome-u",
+                                    "fml-matome-b", "fml-matome-mp"});
 }
 
 // The digests of Japanese lists: Mailman 2.1's, fml 4's in five forms, ezmlm-idx's RFC 1153

@@ -1,0 +1,38 @@
+// fml's plain digest ("matome okuri" in its "u" and "uf" forms): each whole article after a
+// line that names the list's maintainer and the time the digest was made, the same address
+// every time and the date as RFC 822 writes it; lines of the articles that begin with
+// "From " are not quoted.
+//
+//   From elena-admin@example.org Mon, 21 Dec 2026 19:15:56 +0900
+//   From: Anne <anne@example.org>
+//   Subject: [elena:00123] one
+//   X-ML-Name: elena
+//   X-Mail-Count: 00123
+//
+//   hi
+//   From elena-admin@example.org Mon, 21 Dec 2026 19:15:56 +0900
+//   ...
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "digest/digest_layout.h"
+#include "digest/text_digest.h"
+
+// Whether `date` is a date and time as RFC 822 writes them: an optional day name and comma,
+// day, month name, year of two or four digits, hours and minutes (and seconds), and a zone
+// (+hhmm, -hhmm or letters), perhaps with a comment in parentheses after it. The asctime
+// form of an mbox's From lines ("Mon Dec 21 19:15:56 2026") is not.
+bool IsRfc822Date(std::string_view date);
+
+// Finds the articles in a text that starts with a line "From ADDRESS DATE" of an RFC 822
+// date. Every later line "From ADDRESS DATE" of the same address and of such a date, that a
+// header with a From field follows, starts the next article; any other line, "From someone
+// else ..." and an mbox's asctime From lines included, is the article's. Each article runs
+// from the line after its From line to the next From line, as it stands. None when the text
+// does not start so, or its first article has no header with a From field.
+std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text);
+
+// The row of the layout table: each article stored byte for byte.
+extern const DigestLayout kFmlMboxLayout;

@@ -1,0 +1,71 @@
+#include "digest/gzip_inflate.h"
+
+#include <array>
+#include <limits>
+#include <new>
+
+// The one header from outside digest/ (cmake/check_digest_includes.cmake lets only this
+// file include it): zlib is linked into the module itself, so the split still needs nothing
+// of its host.
+#include <zlib.h>
+
+namespace {
+
+// zlib reads a gzip header, not a zlib one, when 16 is added to its window bits.
+constexpr int kGzipWindowBits = 15 + 16;
+
+// Small enough for the stack of any thread of the host that calls the module.
+constexpr std::size_t kOutputChunk = 16 * 1024;
+
+// Ends the inflation on every way out, a throw included.
+class Inflation {
+ public:
+  Inflation() = default;
+  Inflation(const Inflation&) = delete;
+  Inflation& operator=(const Inflation&) = delete;
+  ~Inflation() {
+    if (started_) inflateEnd(&stream_);
+  }
+
+  // False when zlib cannot start; throws when it lacks the memory to.
+  bool Start(std::string_view compressed) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream_.avail_in = static_cast<uInt>(compressed.size());
+    const int status = inflateInit2(&stream_, kGzipWindowBits);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    started_ = status == Z_OK;
+    return started_;
+  }
+
+  z_stream& Stream() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> InflateGzip(std::string_view compressed, std::size_t limit) {
+  if (compressed.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
+  Inflation inflation;
+  if (!inflation.Start(compressed)) return std::nullopt;
+  z_stream& stream = inflation.Stream();
+  std::string inflated;
+  std::array<Bytef, kOutputChunk> chunk;
+  for (;;) {
+    stream.next_out = chunk.data();
+    stream.avail_out = static_cast<uInt>(chunk.size());
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    // Z_BUF_ERROR among them: the input ran out before the stream's end.
+    if (status != Z_OK && status != Z_STREAM_END) return std::nullopt;
+    const std::size_t produced = chunk.size() - stream.avail_out;
+    if (produced > limit - inflated.size()) return std::nullopt;
+    inflated.append(reinterpret_cast<const char*>(chunk.data()), produced);
+    if (status == Z_STREAM_END) {
+      if (stream.avail_in != 0) return std::nullopt;
+      return inflated;
+    }
+  }
+}
