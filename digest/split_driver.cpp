@@ -17,6 +17,28 @@ namespace {
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kTaggedSubjectLine = "\r\nSubject: [";
 
+// A Shift-JIS lead byte: the byte after it is the character's second byte, whatever it is
+// ("]" among them, as in ゾ).
+constexpr bool IsShiftJisLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Where the "]" that closes the tag at the start of `fromTag` is, read a character at a
+// time; npos when the line (or the header) ends first.
+std::size_t ShiftJisTagClose(std::string_view fromTag) {
+  for (std::size_t at = 0; at < fromTag.size(); ++at) {
+    const char byte = fromTag[at];
+    if (byte == ']') return at;
+    if (byte == '\r' || byte == '\n') return std::string_view::npos;
+    // A second byte may not be a line end: a lead byte before CR LF stands alone.
+    if (IsShiftJisLeadByte(static_cast<unsigned char>(byte)) && at + 1 < fromTag.size() &&
+        fromTag[at + 1] != '\r' && fromTag[at + 1] != '\n') {
+      ++at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 void ShowSplitCount(int count, SplitOutput& output) {
   // Room for the text and any int.
   char text[sizeof kSplitCountFormat + 16];
@@ -109,8 +131,8 @@ void ExtractSubjectTag(std::string_view header) {
   if (subjectLine == std::string_view::npos) return;
   // The tag starts at its "[" and must close with "]" on the Subject line itself.
   const std::string_view fromTag = header.substr(subjectLine + kTaggedSubjectLine.size() - 1);
-  const std::size_t close = fromTag.find_first_of("]\r\n");
-  if (close == std::string_view::npos || fromTag[close] != ']') return;
+  const std::size_t close = ShiftJisTagClose(fromTag);
+  if (close == std::string_view::npos) return;
   const std::size_t tagLength = close + 1;
   // The tag, its space and the NUL must fit.
   if (tagLength + 2 > kSubjectPrefixSize) return;
