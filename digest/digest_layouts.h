@@ -20,6 +20,8 @@ inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
     &kListServiceLayout,
     &kMailingListLayout,
     &kMimeDigestLayout,
+    &kMailmanPlainDigestLayout,
     &kRfc1153Layout,
+    &kDashStuffedRfc1153Layout,
     &kRfc934Layout,
 });

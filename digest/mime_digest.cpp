@@ -116,4 +116,4 @@ bool IsMimeDigest(std::string_view header, std::string_view body,
 
 }  // namespace
 
-const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest);
+const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest, StorePostAsFound);

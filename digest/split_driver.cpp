@@ -48,10 +48,10 @@ void ShowSplitCount(int count, SplitOutput& output) {
 
 // The one split loop, for every layout: the layout's row finds the first message and
 // writes each message; the loop stores them. Returns the number of messages stored.
-int SplitBody(const Detection& found, std::string_view body, MessageWriter& work,
+int SplitBody(const Detection& detection, std::string_view body, MessageWriter& work,
               SplitOutput& output) {
-  const DigestLayout& layout = *found.layout;
-  MessageCursor cursor{found, body, layout.findFirstMessage(found, body), 1};
+  const DigestLayout& layout = *detection.layout;
+  MessageCursor cursor{detection, body, layout.findFirstMessage(detection, body), 1};
   int count = 0;
   for (; cursor.read != nullptr; ++cursor.number) {
     work.Clear();
@@ -112,15 +112,18 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
 
 Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings,
                            std::string_view body) {
+  // Read once for every row that reads the body as text.
+  const auto textBody = std::make_shared<TextBodyReading>();
   for (const DigestLayout* layout : kDigestLayouts) {
-    auto bodyPosts = std::make_shared<FoundPosts>();
-    if (!layout->recognise(header, body, settings, *bodyPosts)) continue;
+    auto foundPosts = std::make_shared<FoundPosts>();
+    foundPosts->textBody = textBody;
+    if (!layout->recognise(header, body, settings, *foundPosts)) continue;
     if (layout->takesSubjectTag) {
       ExtractSubjectTag(header);
     } else {
       SubjectPrefix[0] = '\0';
     }
-    return {layout, header, SubjectPrefix, std::move(bodyPosts)};
+    return {layout, header, SubjectPrefix, std::move(foundPosts)};
   }
   return {nullptr, header, {}, nullptr};
 }

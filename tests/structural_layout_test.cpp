@@ -48,14 +48,32 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
        "boundary=d\n\n--d\nContent-Type: message/rfc822\n\n" +
            kPost1 + "\n--d--\n\n--m--\n",
        {kPost1}},
-      {"plain digest: every post gets the fields of text, the footer is none",
+      {"plain digest: every post labelled as text, its number line dropped, the footer none",
        plainHeader + "Content-Transfer-Encoding: 7bit\n\n" + PlainDigestBody(),
-       {"Message: 1\n" + kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
-        "Message: 2\nFrom: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+       {kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
+        "From: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
       {"plain digest in quoted-printable: decoded, then the same",
        plainHeader + "Content-Transfer-Encoding: quoted-printable\n\n" + PlainDigestBody() + "=\n",
-       {"Message: 1\n" + kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
-        "Message: 2\nFrom: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+       {kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
+        "From: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+      {"Japanese Mailman digest: header values it decoded into ISO-2022-JP encoded again",
+       "Subject: L Digest\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n" +
+           std::string(70, '-') + "\n\nMessage: 1\nFrom: \x1b$BB@O:\x1b(B <taro@example.jp>\n"
+           "Subject: \x1b$B$3$s$K$A$O\x1b(B\n\nbody\n\n" + std::string(30, '-') +
+           "\n\n\x1b$B0J>e\x1b(B: L\n****\n",
+       {"From: =?iso-2022-jp?B?GyRCQkBPOhsoQg==?= <taro@example.jp>\n"
+        "Subject: =?iso-2022-jp?B?GyRCJDMkcyRLJEEkTxsoQg==?=\nMIME-Version: 1.0\n"
+        "Content-Type: text/plain; charset=iso-2022-jp\nContent-Transfer-Encoding: 8bit\n\nbody\n"}},
+      {"nmh digest not stuffed: each post keeps its own charset",
+       "Subject: test-list Digest V1 #3\n\nTopics\n\n" + std::string(60, '-') + "\n\n" +
+           "From: a@example.org\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-2022-JP\n\n"
+           "\x1b$B$3\x1b(B\n\n" + std::string(30, '-') + "\n\nEnd of test-list Digest\n*****\n",
+       {"From: a@example.org\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-2022-JP\n\n"
+        "\x1b$B$3\x1b(B\n"}},
+      {"SmartList: the contents part is no post",
+       "Subject: L Digest\nContent-Type: multipart/digest; boundary=d\n\n--d\n\n"
+       "Content-Type: text/plain\n\nTopics\n--d\n\n" + kPost1 + "\n--d--\n",
+       {kPost1}},
       {"nmh digest: unstuffed, its own fields kept",
        "Subject: test-list Digest V1 #3\n\nTopics\n\n" + std::string(60, '-') + "\n\n" + kPost1 +
            "- --x\n\n" + std::string(30, '-') + "\n\n" + kPost2 + "\n" + std::string(30, '-') +
