@@ -99,7 +99,7 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
 
 TEST(StructuralLayouts, TheLayoutsToldByTheirHeaderComeFirst) {
   // Both a mailing-list digest and, by its trailer, an RFC 1153 digest: the mailing-list
-  // layout stores its posts as it always has, without the fields of text.
+  // layout stores its posts as it always has, not relabelled as text.
   const std::string digest = MailDigestHeader() + "Topics" + MailSeparator() + MailPost(1, "b1") +
                              MailSeparator() + MailPost(2, "b2") + MailSeparator() +
                              "End of Palmware-ML Digest\r\n*****\r\n";
