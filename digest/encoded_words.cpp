@@ -330,6 +330,19 @@ std::string Folded(const std::vector<Piece>& pieces, std::size_t column) {
   return value;
 }
 
+bool IsEncodedField(std::string_view name) {
+  return std::any_of(kEncodedFields.begin(), kEncodedFields.end(),
+                     [name](std::string_view field) { return EqualsIgnoringCase(field, name); });
+}
+
+// A charset an encoded word can name: RFC 2047's token, no space, "?" or other special.
+bool IsCharsetToken(std::string_view charset) {
+  constexpr std::string_view kSpecials = "()<>@,;:\\\"/[]?.=";
+  return !charset.empty() && std::all_of(charset.begin(), charset.end(), [&](char byte) {
+    return byte > ' ' && byte < 0x7F && kSpecials.find(byte) == std::string_view::npos;
+  });
+}
+
 bool HoldsEscapeOr8Bit(std::string_view value, bool& escape) {
   escape = value.find(kEscape) != std::string_view::npos;
   return escape || std::any_of(value.begin(), value.end(),
@@ -340,20 +353,18 @@ bool HoldsEscapeOr8Bit(std::string_view value, bool& escape) {
 
 std::optional<std::string> EncodedFieldValue(std::string_view name, std::string_view value,
                                              std::string_view digestCharset) {
-  const auto* field = std::find_if(kEncodedFields.begin(), kEncodedFields.end(),
-                                   [name](std::string_view f) { return EqualsIgnoringCase(f, name); });
   bool escape = false;
-  if (field == kEncodedFields.end() || !HoldsEscapeOr8Bit(value, escape)) return std::nullopt;
+  if (!IsEncodedField(name) || !HoldsEscapeOr8Bit(value, escape)) return std::nullopt;
   std::string_view charset = digestCharset;
   std::optional<std::vector<Character>> characters;
   if (escape) {
     if (!IsCharset(digestCharset, {kIso2022Jp})) charset = kIso2022Jp;
     characters = Iso2022JpCharacters(value);
-  } else if (!IsCharset(digestCharset, {"us-ascii", kIso2022Jp})) {
+  } else if (IsCharsetToken(digestCharset) && !IsCharset(digestCharset, {"us-ascii", kIso2022Jp})) {
     characters = CharactersIn(value, digestCharset);
   }
   if (!characters) return std::nullopt;
-  const bool addressList = *field != "Subject";
+  const bool addressList = !EqualsIgnoringCase(name, "Subject");
   const std::size_t nameColumns = name.size() + 2;  // "name: "
   const std::size_t maxWordLength = std::min(kMaxEncodedWordLength, kFoldedLineLength - nameColumns);
   return Folded(EncodedPieces(Tokens(*characters, addressList), charset, escape, maxWordLength),
@@ -363,6 +374,8 @@ std::optional<std::string> EncodedFieldValue(std::string_view name, std::string_
 std::string WithEncodedHeaderValues(std::string_view post, std::string_view digestCharset) {
   const HeaderAndBody pieces = SplitAtEmptyLine(post);
   const std::string_view header = pieces.header;
+  bool escape = false;
+  if (!HoldsEscapeOr8Bit(header, escape)) return std::string(post);
   std::string rebuilt;
   rebuilt.reserve(post.size() + 64);
   for (std::size_t at = 0; at < header.size();) {
@@ -373,7 +386,7 @@ std::string WithEncodedHeaderValues(std::string_view post, std::string_view dige
     }
     const std::string_view field = header.substr(at, next - at);
     std::optional<std::string> encoded;
-    if (IsFieldLine(first.content)) {
+    if (IsFieldLine(first.content) && IsEncodedField(FieldName(first.content))) {
       const std::string_view name = FieldName(first.content);
       if (const std::optional<std::string> value = FieldValue(field, name)) {
         encoded = EncodedFieldValue(name, *value, digestCharset);

@@ -41,6 +41,7 @@ TEST(EncodedFieldValue, EncodesTheWordsThatHoldTheDigestsCharset) {
       {"a field other than Subject, From, To, Cc", "Keywords", kHello, "utf-8", std::nullopt},
       {"8-bit bytes in a digest that says US-ASCII are not guessed at", "Subject", kHello,
        "us-ascii", std::nullopt},
+      {"a charset no encoded word can name", "Subject", kHello, "odd charset", std::nullopt},
       {"an escape that is no ISO-2022-JP designation", "Subject", "\x1b$)Cx", "iso-2022-jp",
        std::nullopt},
       {"only the words that hold such bytes", "Subject", "Re: [L:00123] " + kHello, "utf-8",
