@@ -228,6 +228,14 @@ TEST(FindRfc1153Posts, WithoutItsEvidenceATextIsNoDigest) {
       {"no From field in any section", Digest({"Subject: s\n\nbody\n"}), std::nullopt},
       {"only the footer", Digest({kFooter}), std::nullopt},
       {"a digest quoted in a reply", quoted, std::nullopt},
+      {"a message with rules and a signature under asterisks, but no post",
+       "Hello,\n\n" + std::string(70, '-') + "\n\nAgenda: the meeting\nnot a header\n\n" + kSeparator +
+           "\n\nTaro\n*****\n",
+       std::nullopt},
+      {"a rule, then a post's header quoted without its empty line",
+       std::string(70, '-') + "\n\nFrom: a@example.org\nSubject: s\n" + kSeparator +
+           "\n\nTaro\n*****\n",
+       std::nullopt},
       {"the trailer alone", kSeparator + "\n\n" + kTrailer, std::nullopt},
       {"empty", "", std::nullopt},
   });
