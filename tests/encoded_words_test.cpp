@@ -92,24 +92,37 @@ std::vector<std::string> WordTexts(const std::string& value) {
   return texts;
 }
 
-// Whether a text is whole characters of the long values below: UTF-8 of three-byte
-// characters, Shift_JIS of two-byte ones, ISO-2022-JP that opens JIS X 0208 and closes it.
+// Whether a text is whole characters: UTF-8 whose every sequence is complete; Shift_JIS of
+// whose every lead byte has its second byte; ISO-2022-JP that opens JIS X 0208 and closes it.
 bool WholeUtf8(const std::string& text) {
-  if (text.size() % 3 != 0) return false;
-  for (std::size_t at = 0; at < text.size(); at += 3) {
-    if ((static_cast<unsigned char>(text[at]) & 0xF0) != 0xE0) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
   }
   return true;
 }
-bool WholeShiftJis(const std::string& text) { return !text.empty() && text.size() % 2 == 0; }
+bool WholeShiftJis(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    at += (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+  }
+  return at == text.size();
+}
 bool WholeIso2022Jp(const std::string& text) {
   return text.starts_with("\x1b$B") && text.ends_with("\x1b(B") && text.size() % 2 == 0;
 }
 
 TEST(EncodedFieldValue, LongValuesAreFoldedBetweenWholeCharacters) {
-  std::string utf8;
   std::string jis = "\x1b$B";
-  std::string sjis;
+  std::string sjis = "x";
+  // One byte in front, so that no word's length in bytes happens to fall on a character's end.
+  std::string utf8 = "x";
   for (int i = 0; i < 40; ++i) {
     utf8 += kHello;
     jis += "%>%&";
