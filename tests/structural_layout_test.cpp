@@ -97,6 +97,36 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
   }
 }
 
+TEST(StructuralLayouts, EachPlainDigestGoesToTheRowThatStoresItsPostsRight) {
+  const std::string numberedPost = "Message: 1\n" + kPost1;
+  const std::string stuffedPost = kPost1 + "- --x\n";
+  const auto digest = [](const std::string& post) {
+    return "Subject: L Digest\n\nTopics\n\n" + std::string(70, '-') + "\n\n" + post + "\n" +
+           std::string(30, '-') + "\n\nEnd of L Digest\n*****\n";
+  };
+  const struct {
+    const char* name;
+    std::string message;
+    std::string_view layout;
+  } cases[] = {
+      {"numbered from 1: Mailman's", digest(numberedPost), "Mailman plain digest"},
+      {"numbered, with lines that look stuffed: still Mailman's", digest("Message: 1\n" + stuffedPost),
+       "Mailman plain digest"},
+      {"not numbered, not stuffed", digest(kPost1), "RFC 1153 digest"},
+      {"not numbered, stuffed", digest(stuffedPost), "RFC 1153 digest, dash-stuffed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = Crlf(c.message);
+    const std::size_t headerEnd = message.find("\r\n\r\n") + 2;
+    const std::string_view whole(message);
+    const Detection detection = DetectDigestKind(whole.substr(0, headerEnd), BuildSettings(),
+                                                 whole.substr(headerEnd + 2));
+    ASSERT_NE(detection.layout, nullptr);
+    EXPECT_EQ(detection.layout->name, c.layout);
+  }
+}
+
 TEST(StructuralLayouts, TheLayoutsToldByTheirHeaderComeFirst) {
   // Both a mailing-list digest and, by its trailer, an RFC 1153 digest: the mailing-list
   // layout stores its posts as it always has, not relabelled as text.
