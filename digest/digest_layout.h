@@ -24,12 +24,12 @@ struct Detection {
   std::string_view subjectPrefix;        // put in front of each Subject, where the layout does
   // What a layout recognised by its structure found; shared, so that the views into it stay
   // valid however the Detection is copied.
-  std::shared_ptr<const FoundPosts> bodyPosts;
+  std::shared_ptr<const FoundPosts> foundPosts;
 };
 
 // Where the split stands.
 struct MessageCursor {
-  const Detection& found;
+  const Detection& detection;
   std::string_view body;  // the whole digest body; its NUL follows body.end()
   const char* read;       // where the next message starts (in the body, or in what the layout
                           // found there); null when none follows
@@ -50,33 +50,39 @@ struct DigestLayout {
 
   // Where the first message starts in the body (or in what the layout found there), or null
   // when the body holds none.
-  const char* (*findFirstMessage)(const Detection& found, std::string_view body);
+  const char* (*findFirstMessage)(const Detection& detection, std::string_view body);
 
   // Writes the message at cursor.read into `work` (cleared) and moves cursor.read to where
   // the next message starts, or to null. It must move on: either forward or to null.
   void (*writeMessage)(MessageCursor& cursor, MessageWriter& work);
+
+  // For a layout recognised by its structure: writes one of the posts it found as the
+  // layout stores them (byte for byte, unstuffed, flattened into the digest's charset).
+  // Null for the others, whose writeMessage makes their messages.
+  void (*storePost)(std::string_view post, const FoundPosts& found, MessageWriter& work) = nullptr;
 };
 
 // For the layouts recognised by their structure: the first of the posts they found, and
-// each post written as stored (unstuffed, with the fields of text, as found says), moving on
-// to the next post.
-const char* FirstFoundPost(const Detection& found, std::string_view body);
+// each post written by the row's storePost, moving on to the next post.
+const char* FirstFoundPost(const Detection& detection, std::string_view body);
 void WriteFoundPost(MessageCursor& cursor, MessageWriter& work);
 
-// The row of a layout recognised by its structure: it stores the posts `recognise` found,
-// and puts no list tag in front of their Subjects.
+// The row of a layout recognised by its structure: it stores the posts `recognise` found
+// with `storePost`, and puts no list tag in front of their Subjects.
 constexpr DigestLayout FoundPostsLayout(std::string_view name,
-                                        decltype(DigestLayout::recognise) recognise) {
+                                        decltype(DigestLayout::recognise) recognise,
+                                        decltype(DigestLayout::storePost) storePost) {
   return {.name = name,
           .recognise = recognise,
           .takesSubjectTag = false,
           .findFirstMessage = FirstFoundPost,
-          .writeMessage = WriteFoundPost};
+          .writeMessage = WriteFoundPost,
+          .storePost = storePost};
 }
 
 // The header from its "\r\nTo: " line on, where the list-service and mailing-list layouts
 // look for their addresses; empty when the header has no To: line after its first line.
-constexpr std::string_view FromToLine(std::string_view header) {
+constexpr std::string_view HeaderFromToLineOn(std::string_view header) {
   constexpr std::string_view kToLine = "\r\nTo: ";
   const std::size_t toLine = header.find(kToLine);
   return toLine == std::string_view::npos ? std::string_view() : header.substr(toLine);
@@ -97,7 +103,7 @@ using NextMessageSearch = const char* (*)(const char* text, const char* textEnd,
 // messages are made otherwise (kept whole, unstuffed, decoded) writes its own.
 template <HeaderCopier copyHeader, NextMessageSearch findNext>
 void WriteRebuiltMessage(MessageCursor& cursor, MessageWriter& work) {
-  copyHeader(cursor.read, work, cursor.found.subjectPrefix);
+  copyHeader(cursor.read, work, cursor.detection.subjectPrefix);
   const char* const bodyStart = cursor.read;
   const char* const bodyEnd =
       findNext(bodyStart, cursor.body.data() + cursor.body.size(), cursor.number, cursor.read);

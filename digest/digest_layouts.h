@@ -27,6 +27,8 @@ inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
     &kMimeDigestLayout,
     &kFmlMboxLayout,
     &kFmlGzipLayout,
+    &kMailmanPlainDigestLayout,
     &kRfc1153Layout,
+    &kDashStuffedRfc1153Layout,
     &kRfc934Layout,
 });

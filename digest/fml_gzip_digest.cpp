@@ -1,5 +1,6 @@
 #include "digest/fml_gzip_digest.h"
 
+#include <memory>
 #include <utility>
 
 #include "digest/fml_mbox_digest.h"
@@ -19,15 +20,20 @@ std::size_t InflationLimit(std::size_t compressedSize) {
 
 bool IsFmlGzipDigest(std::string_view header, std::string_view body,
                      const DetectionSettings& /*settings*/, FoundPosts& found) {
-  std::optional<TextDigestBody> text = ReadTextDigestBody(header, body);
+  const std::optional<TextDigestBody>& text = ReadTextBody(header, body, found);
   if (!text) return false;
   std::optional<std::string> inflated = InflatedDigestText(text->Text());
   if (!inflated) return false;
-  // Moved into place first: the posts are views into the inflated text where it lies.
-  found.text = std::move(*text);
-  found.text.decoded = std::move(*inflated);
-  found.text.wasDecoded = true;
-  const std::optional<TextDigestPosts> posts = FindFmlMboxPosts(found.text.Text());
+  // The inflated text is this row's own, not the body's reading the other rows share; moved
+  // into place first, as the posts are views into it where it lies.
+  auto own = std::make_shared<TextBodyReading>();
+  own->read = true;
+  own->text = TextDigestBody{.asSent = text->asSent,
+                             .decoded = std::move(*inflated),
+                             .wasDecoded = true,
+                             .charset = text->charset};
+  found.textBody = std::move(own);
+  const std::optional<TextDigestPosts> posts = FindFmlMboxPosts(found.Text().Text());
   if (!posts) return false;
   found.posts = posts->posts;
   return true;
@@ -44,4 +50,5 @@ std::optional<std::string> InflatedDigestText(std::string_view body) {
   return WithCrLfLineEnds(*inflated);
 }
 
-const DigestLayout kFmlGzipLayout = FoundPostsLayout("fml compressed digest", IsFmlGzipDigest);
+const DigestLayout kFmlGzipLayout = FoundPostsLayout("fml compressed digest", IsFmlGzipDigest,
+                                                    StorePostAsFound);

@@ -165,4 +165,5 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
   return found;
 }
 
-const DigestLayout kFmlMboxLayout = FoundPostsLayout("fml plain digest", IsFmlMboxDigest);
+const DigestLayout kFmlMboxLayout = FoundPostsLayout("fml plain digest", IsFmlMboxDigest,
+                                                   StorePostAsFound);

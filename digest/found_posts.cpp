@@ -1,37 +1,36 @@
 #include "digest/found_posts.h"
 
-#include <utility>
-
 #include "digest/digest_layout.h"
 
-std::string StoredPost(std::string_view post, const FoundPosts& found) {
-  std::string stored = found.dashStuffed ? UnstuffDashes(post) : std::string(post);
-  if (found.textFields) stored = WithTextFields(stored, found.text.charset);
-  return stored;
+const std::optional<TextDigestBody>& ReadTextBody(std::string_view header, std::string_view body,
+                                                  FoundPosts& found) {
+  TextBodyReading& reading = *found.textBody;
+  if (!reading.read) {
+    reading.text = ReadTextDigestBody(header, body);
+    reading.read = true;
+  }
+  return reading.text;
 }
 
 std::optional<TextDigestPosts> ReadTextPosts(
     std::string_view header, std::string_view body,
     std::optional<TextDigestPosts> (*find)(std::string_view text), FoundPosts& found) {
-  std::optional<TextDigestBody> text = ReadTextDigestBody(header, body);
+  const std::optional<TextDigestBody>& text = ReadTextBody(header, body, found);
   if (!text) return std::nullopt;
-  // Moved into place first: the posts are views into the decoded text where it lies.
-  found.text = std::move(*text);
-  return find(found.text.Text());
+  return find(text->Text());
 }
 
-const char* FirstFoundPost(const Detection& found, std::string_view /*body*/) {
-  return found.bodyPosts->posts.front().data();
+void StorePostAsFound(std::string_view post, const FoundPosts& /*found*/, MessageWriter& work) {
+  work.Put(post);
+}
+
+const char* FirstFoundPost(const Detection& detection, std::string_view /*body*/) {
+  return detection.foundPosts->posts.front().data();
 }
 
 void WriteFoundPost(MessageCursor& cursor, MessageWriter& work) {
-  const FoundPosts& found = *cursor.found.bodyPosts;
+  const FoundPosts& found = *cursor.detection.foundPosts;
   const auto index = static_cast<std::size_t>(cursor.number - 1);
-  const std::string_view post = found.posts[index];
-  if (found.dashStuffed || found.textFields) {
-    work.Put(StoredPost(post, found));
-  } else {
-    work.Put(post);
-  }
+  cursor.detection.layout->storePost(found.posts[index], found, work);
   cursor.read = index + 1 < found.posts.size() ? found.posts[index + 1].data() : nullptr;
 }

@@ -90,14 +90,14 @@ bool HoldsAtLineEnd(std::string_view text, std::string_view wanted) {
 
 bool IsListServiceHeader(std::string_view header, std::string_view /*body*/,
                          const DetectionSettings& settings, FoundPosts& /*found*/) {
-  const std::string_view fromTo = FromToLine(header);
+  const std::string_view fromTo = HeaderFromToLineOn(header);
   for (const std::string& domain : settings.listServiceDomains) {
     if (HoldsAtLineEnd(fromTo, domain)) return true;
   }
   return false;
 }
 
-const char* FindFirstListServiceMessage(const Detection& /*found*/, std::string_view body) {
+const char* FindFirstListServiceMessage(const Detection& /*detection*/, std::string_view body) {
   const char* first = nullptr;
   FindListServiceMessage(body.data(), body.data() + body.size(), 0, first);
   return first;

@@ -39,7 +39,7 @@ void CopyMailingListHeader(const char*& read, MessageWriter& write,
 
 bool IsMailingListHeader(std::string_view header, std::string_view /*body*/,
                          const DetectionSettings& settings, FoundPosts& /*found*/) {
-  const std::string_view fromTo = FromToLine(header);
+  const std::string_view fromTo = HeaderFromToLineOn(header);
   for (const std::string& address : settings.mailingListAddresses) {
     if (fromTo.find(address) != std::string_view::npos) return true;
   }
@@ -47,7 +47,7 @@ bool IsMailingListHeader(std::string_view header, std::string_view /*body*/,
 }
 
 // The first message starts at the first Date: line that follows a line end in the body.
-const char* FindFirstMailingListMessage(const Detection& /*found*/, std::string_view body) {
+const char* FindFirstMailingListMessage(const Detection& /*detection*/, std::string_view body) {
   const std::size_t firstDate = body.find(kFirstDateLine);
   return firstDate == std::string_view::npos ? nullptr : body.data() + firstDate + 2;
 }

@@ -27,6 +27,30 @@ Delimiter DelimiterOf(std::string_view line, std::string_view boundary) {
 
 bool IsMessage(const ContentType& contentType) { return contentType.Is("message", "rfc822"); }
 
+constexpr std::string_view kContentFieldPrefix = "Content-";
+
+// An embedded header of Content-* fields alone (no From, Date, Subject, Message-ID) heads
+// the digest's own text: SmartList puts its table of contents in a part with an empty part
+// header, which makes it a message by the digest's default, and starts it with
+// "Content-Type: text/plain".
+bool IsDigestOwnText(std::string_view message) {
+  const std::string_view header = SplitAtEmptyLine(message).header;
+  bool anyField = false;
+  for (std::size_t at = 0; at < header.size();) {
+    const TextLine line = LineAt(header, at);
+    at = line.next;
+    if (IsContinuationLine(line.content)) continue;
+    if (!IsFieldLine(line.content)) return false;
+    const std::string_view name = FieldName(line.content);
+    if (name.size() < kContentFieldPrefix.size() ||
+        !EqualsIgnoringCase(name.substr(0, kContentFieldPrefix.size()), kContentFieldPrefix)) {
+      return false;
+    }
+    anyField = true;
+  }
+  return anyField;
+}
+
 void CollectMessages(std::string_view body, const ContentType& multipart, int depth,
                      std::vector<std::string_view>& messages) {
   const std::optional<std::string> boundary = multipart.Parameter("boundary");
@@ -38,7 +62,7 @@ void CollectMessages(std::string_view body, const ContentType& multipart, int de
     const HeaderAndBody pieces = SplitAtEmptyLine(part);
     const ContentType type = ContentTypeField(pieces.header).value_or(implied);
     if (IsMessage(type)) {
-      if (!pieces.body.empty()) messages.push_back(pieces.body);
+      if (!pieces.body.empty() && !IsDigestOwnText(pieces.body)) messages.push_back(pieces.body);
     } else if (type.type == "multipart" && depth + 1 < kMaxMultipartNesting) {
       CollectMessages(pieces.body, type, depth + 1, messages);
     }
@@ -92,4 +116,4 @@ bool IsMimeDigest(std::string_view header, std::string_view body,
 
 }  // namespace
 
-const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest);
+const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest, StorePostAsFound);

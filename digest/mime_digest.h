@@ -21,7 +21,8 @@ std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::str
 
 // The messages a MIME digest carries, in order: the content of every message/rfc822 part
 // and of every part of a multipart/digest that gives no other type, found through nested
-// multiparts. Text parts and other leaves are no messages, nor is an empty content. None
+// multiparts. Text parts and other leaves are no messages, nor is an empty content or one
+// whose header holds Content-* fields alone (the digest's own text, by its default). None
 // when the message is no multipart/digest or multipart/mixed, or carries no message. The
 // views point into `body`.
 std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,

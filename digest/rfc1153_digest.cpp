@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "digest/content_type.h"
+#include "digest/encoded_words.h"
 #include "digest/found_posts.h"
 #include "digest/message_header.h"
 #include "digest/text_lines.h"
@@ -11,8 +13,6 @@
 namespace {
 
 constexpr std::size_t kSeparatorHyphens = 30;
-constexpr std::string_view kTrailerStart = "End of ";
-constexpr std::string_view kDigestWord = "digest";
 constexpr std::string_view kNumberField = "Message";
 
 bool IsRunOf(std::string_view line, char byte) {
@@ -22,13 +22,6 @@ bool IsRunOf(std::string_view line, char byte) {
 
 bool IsSeparatorLine(std::string_view line) {
   return line.size() == kSeparatorHyphens && IsRunOf(line, '-');
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-  for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-    if (EqualsIgnoringCase(text.substr(at, word.size()), word)) return true;
-  }
-  return false;
 }
 
 // The line whose line end ends at `next` (> 0).
@@ -48,21 +41,27 @@ std::optional<TextLine> LastFullLineBefore(std::string_view text, std::size_t en
   return std::nullopt;
 }
 
-// Where the separator in front of the trailer starts, when the text ends with the trailer.
+// Where the separator in front of the trailer starts, when the text ends with a trailer:
+// a line (in the list's language: "End of L Digest ...", "以上: L まとめ読み ...") over a
+// line of asterisks, after an empty line after the separator; or, as Sympa ends, a line of
+// asterisks after the separator, then the end line. The asterisks need not match the line's
+// length, which the producer counts in bytes of another charset.
 std::optional<std::size_t> FinalSeparator(std::string_view text) {
-  const std::optional<TextLine> asterisks = LastFullLineBefore(text, text.size());
-  if (!asterisks || !IsRunOf(asterisks->content, '*') || asterisks->start == 0) {
-    return std::nullopt;
+  const std::optional<TextLine> last = LastFullLineBefore(text, text.size());
+  if (!last || last->start == 0) return std::nullopt;
+  std::optional<TextLine> separator;
+  if (IsRunOf(last->content, '*')) {
+    const TextLine trailer = LineEndingAt(text, last->start);
+    if (trailer.content.empty() || trailer.start == 0 ||
+        !LineEndingAt(text, trailer.start).content.empty()) {
+      return std::nullopt;
+    }
+    separator = LastFullLineBefore(text, trailer.start);
+  } else {
+    const std::optional<TextLine> asterisks = LastFullLineBefore(text, last->start);
+    if (!asterisks || !IsRunOf(asterisks->content, '*')) return std::nullopt;
+    separator = LastFullLineBefore(text, asterisks->start);
   }
-  const TextLine trailer = LineEndingAt(text, asterisks->start);
-  if (!trailer.content.starts_with(kTrailerStart) ||
-      !ContainsIgnoringCase(trailer.content.substr(kTrailerStart.size()), kDigestWord)) {
-    return std::nullopt;
-  }
-  if (trailer.start == 0 || !LineEndingAt(text, trailer.start).content.empty()) {
-    return std::nullopt;
-  }
-  const std::optional<TextLine> separator = LastFullLineBefore(text, trailer.start);
   if (!separator || !IsSeparatorLine(separator->content)) return std::nullopt;
   return separator->start;
 }
@@ -74,12 +73,13 @@ struct Section {
   bool hasFrom;
 };
 
-// The section that a hyphen line at `line` starts: an empty line, then a header block that
-// ends at an empty line, all before `limit`.
+// The section that a hyphen line at `line` starts: a header block that ends at an empty
+// line, all before `limit`, after an empty line or (as Sympa and ezmlm-idx write) directly.
 std::optional<Section> SectionAfter(std::string_view text, const TextLine& line,
                                     std::size_t limit) {
-  if (line.next >= limit || !LineAt(text, line.next).content.empty()) return std::nullopt;
-  const std::size_t start = LineAt(text, line.next).next;
+  if (line.next >= limit) return std::nullopt;
+  const TextLine after = LineAt(text, line.next);
+  const std::size_t start = after.content.empty() ? after.next : line.next;
   const std::optional<HeaderBlock> block = HeaderBlockAt(text, start, limit);
   if (!block || !block->endsAtEmptyLine) return std::nullopt;
   return Section{line.start, start, block->hasFrom};
@@ -175,25 +175,74 @@ std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
     const std::size_t end = PostEndBefore(text, next);
     found.posts.push_back(text.substr(sections.posts[i].start, end - sections.posts[i].start));
   }
-  found.dashStuffed = LooksDashStuffed(found.posts);
+  found.numbered = IsNumbered(text, *first, 1);
+  found.dashStuffed = !found.numbered && LooksDashStuffed(found.posts);
   return found;
 }
 
 namespace {
 
-bool IsRfc1153Digest(std::string_view header, std::string_view body,
-                     const DetectionSettings& /*settings*/, FoundPosts& found) {
+enum class Rfc1153Kind { kMailman, kPlain, kDashStuffed };
+
+Rfc1153Kind KindOf(const TextDigestPosts& posts) {
+  if (posts.numbered) return Rfc1153Kind::kMailman;
+  return posts.dashStuffed ? Rfc1153Kind::kDashStuffed : Rfc1153Kind::kPlain;
+}
+
+template <Rfc1153Kind kind>
+bool IsRfc1153DigestOf(std::string_view header, std::string_view body,
+                       const DetectionSettings& /*settings*/, FoundPosts& found) {
   const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc1153Posts, found);
-  if (!posts) return false;
+  if (!posts || KindOf(*posts) != kind) return false;
   found.posts = posts->posts;
-  found.dashStuffed = posts->dashStuffed;
-  // A digest that is not dash-stuffed is Mailman's plain digest or its kin, which turns
-  // every post into text in the digest's charset but keeps the post's own Content-Type
-  // (multipart/mixed with its boundary, another charset) above it.
-  found.textFields = found.text.wasDecoded || !posts->dashStuffed;
   return true;
+}
+
+// The header without Mailman's "Message: N" line, which numbers the post in the digest
+// and is no field of the post.
+std::string_view WithoutNumberLine(std::string_view post) {
+  const TextLine first = LineAt(post, 0);
+  const bool numberLine =
+      IsFieldLine(first.content) && EqualsIgnoringCase(FieldName(first.content), kNumberField);
+  return numberLine ? post.substr(first.next) : post;
+}
+
+// Mailman flattens every post into text in the digest's charset, header values decoded
+// into it too, but keeps the post's own Content-Type (multipart/mixed with its boundary,
+// another charset) above it: the post is labelled as the text it now is.
+void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
+  const std::string_view charset = found.Text().charset;
+  work.Put(WithEncodedHeaderValues(WithPlainTextMimeFields(WithoutNumberLine(post), charset),
+                                   charset));
+}
+
+// The digests that copy each post as it was sent (ezmlm-idx, fml, Sympa, Majordomo,
+// Ecartis, nmh) keep its own MIME fields, unless the digest was decoded, which leaves the
+// text in the digest's charset; a post that names no type of its own is text in that
+// charset, where the digest names one. Header values they decoded into it are encoded again.
+std::string StoredCopiedPost(std::string_view post, const FoundPosts& found) {
+  const TextDigestBody& text = found.Text();
+  const bool untypedInCharset = !EqualsIgnoringCase(text.charset, kDefaultCharset) &&
+                                !ContentTypeField(SplitAtEmptyLine(post).header);
+  const bool relabel = text.wasDecoded || untypedInCharset;
+  return WithEncodedHeaderValues(
+      relabel ? WithPlainTextMimeFields(post, text.charset) : std::string(post), text.charset);
+}
+
+void StoreCopiedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
+  work.Put(StoredCopiedPost(post, found));
+}
+
+void StoreStuffedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
+  work.Put(StoredCopiedPost(UnstuffDashes(post), found));
 }
 
 }  // namespace
 
-const DigestLayout kRfc1153Layout = FoundPostsLayout("RFC 1153 digest", IsRfc1153Digest);
+const DigestLayout kMailmanPlainDigestLayout = FoundPostsLayout(
+    "Mailman plain digest", IsRfc1153DigestOf<Rfc1153Kind::kMailman>, StoreFlattenedPost);
+const DigestLayout kRfc1153Layout = FoundPostsLayout(
+    "RFC 1153 digest", IsRfc1153DigestOf<Rfc1153Kind::kPlain>, StoreCopiedPost);
+const DigestLayout kDashStuffedRfc1153Layout =
+    FoundPostsLayout("RFC 1153 digest, dash-stuffed", IsRfc1153DigestOf<Rfc1153Kind::kDashStuffed>,
+                     StoreStuffedPost);

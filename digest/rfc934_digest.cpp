@@ -1,6 +1,7 @@
 #include "digest/rfc934_digest.h"
 
 #include <optional>
+#include <string>
 
 #include "digest/found_posts.h"
 #include "digest/text_lines.h"
@@ -97,11 +98,18 @@ bool IsRfc934Encapsulation(std::string_view header, std::string_view body,
   const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc934Posts, found);
   if (!posts) return false;
   found.posts = posts->posts;
-  found.dashStuffed = true;
-  found.textFields = found.text.wasDecoded;
   return true;
+}
+
+// Unstuffed; and labelled as text in the digest's charset where the digest had to be
+// decoded, since a post's own fields no longer tell how its text was sent.
+void StoreEncapsulatedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
+  const std::string unstuffed = UnstuffDashes(post);
+  const TextDigestBody& text = found.Text();
+  work.Put(text.wasDecoded ? WithPlainTextMimeFields(unstuffed, text.charset) : unstuffed);
 }
 
 }  // namespace
 
-const DigestLayout kRfc934Layout = FoundPostsLayout("RFC 934 encapsulation", IsRfc934Encapsulation);
+const DigestLayout kRfc934Layout = FoundPostsLayout("RFC 934 encapsulation", IsRfc934Encapsulation,
+                                                  StoreEncapsulatedPost);

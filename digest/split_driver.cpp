@@ -20,6 +20,28 @@ namespace {
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kTaggedSubjectLine = "\r\nSubject: [";
 
+// A Shift-JIS lead byte: the byte after it is the character's second byte, whatever it is
+// ("]" among them, as in ゾ).
+constexpr bool IsShiftJisLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Where the "]" that closes the tag at the start of `fromTag` is, read a character at a
+// time; npos when the line (or the header) ends first.
+std::size_t ShiftJisTagClose(std::string_view fromTag) {
+  for (std::size_t at = 0; at < fromTag.size(); ++at) {
+    const char byte = fromTag[at];
+    if (byte == ']') return at;
+    if (byte == '\r' || byte == '\n') return std::string_view::npos;
+    // A second byte may not be a line end: a lead byte before CR LF stands alone.
+    if (IsShiftJisLeadByte(static_cast<unsigned char>(byte)) && at + 1 < fromTag.size() &&
+        fromTag[at + 1] != '\r' && fromTag[at + 1] != '\n') {
+      ++at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 void ShowSplitCount(int count, SplitOutput& output) {
   // Room for the text and any int.
   char text[sizeof kSplitCountFormat + 16];
@@ -39,8 +61,8 @@ void ShowCountMismatch(int count, int stated, SplitOutput& output) {
 // A layout recognised by its body's structure found its posts there; the layouts told by
 // their header (list-service, mailing-list) find none in advance, and their digests state
 // no count.
-bool FoundInBody(const Detection& found) {
-  return found.bodyPosts != nullptr && !found.bodyPosts->posts.empty();
+bool FoundInBody(const Detection& detection) {
+  return detection.foundPosts != nullptr && !detection.foundPosts->posts.empty();
 }
 
 bool Holds(std::string_view text, const char* at) {
@@ -52,7 +74,8 @@ bool Holds(std::string_view text, const char* at) {
 // text, or the body as it stands.
 std::string_view FrontMatter(const FoundPosts& found, std::string_view body) {
   const char* const firstPost = found.posts.front().data();
-  for (const std::string_view text : {found.text.Text(), body}) {
+  const std::optional<TextDigestBody>& read = found.textBody->text;
+  for (const std::string_view text : {read ? read->Text() : body, body}) {
     if (Holds(text, firstPost)) {
       return text.substr(0, static_cast<std::size_t>(firstPost - text.data()));
     }
@@ -62,10 +85,10 @@ std::string_view FrontMatter(const FoundPosts& found, std::string_view body) {
 
 // The one split loop, for every layout: the layout's row finds the first message and
 // writes each message; the loop stores them. Returns the number of messages stored.
-int SplitBody(const Detection& found, std::string_view body, MessageWriter& work,
+int SplitBody(const Detection& detection, std::string_view body, MessageWriter& work,
               SplitOutput& output) {
-  const DigestLayout& layout = *found.layout;
-  MessageCursor cursor{found, body, layout.findFirstMessage(found, body), 1};
+  const DigestLayout& layout = *detection.layout;
+  MessageCursor cursor{detection, body, layout.findFirstMessage(detection, body), 1};
   int count = 0;
   for (; cursor.read != nullptr; ++cursor.number) {
     work.Clear();
@@ -88,11 +111,11 @@ struct DigestStatement {
 // A message that is no digest may still be one mail of a digest sent in several (its posts
 // cut where the mail ends, or packed in a way only the whole reads). The layouts told by
 // their header keep their outcomes: their digests state no count and come in one mail.
-DigestStatement StatementOf(const Detection& found, std::string_view body) {
-  if (found.layout != nullptr && !FoundInBody(found)) return {};
-  if (IsOnePartOfSeveral(found.header)) return {true, std::nullopt};
-  if (found.layout == nullptr) return {};
-  return {false, StatedPostCount(found.header, FrontMatter(*found.bodyPosts, body))};
+DigestStatement StatementOf(const Detection& detection, std::string_view body) {
+  if (detection.layout != nullptr && !FoundInBody(detection)) return {};
+  if (IsOnePartOfSeveral(detection.header)) return {true, std::nullopt};
+  if (detection.layout == nullptr) return {};
+  return {false, StatedPostCount(detection.header, FrontMatter(*detection.foundPosts, body))};
 }
 
 // Shows how many messages were made, and whether that is what the digest says it holds.
@@ -121,11 +144,11 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
   const Outcome mallocFailed = {kResultTitle, kMallocFailedText, OutcomeIcon::kError};
   // The layouts that read the body (decoding it, listing its posts) need memory to
   // recognise it: memory running out there is a failure to allocate, as for the buffer.
-  Detection found;
+  Detection detection;
   DigestStatement statement;
   try {
-    found = DetectDigestKind(header, settings, body);
-    statement = StatementOf(found, body);
+    detection = DetectDigestKind(header, settings, body);
+    statement = StatementOf(detection, body);
   } catch (const std::bad_alloc&) {
     output.Show(mallocFailed);
     return;
@@ -141,13 +164,13 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     output.Show({kResultTitle, kDigestPartText, OutcomeIcon::kWarning});
     return;
   }
-  if (found.layout == nullptr) {
+  if (detection.layout == nullptr) {
     output.Show({kResultTitle, kNotADigestText, OutcomeIcon::kWarning});
     return;
   }
   int count;
   try {
-    count = SplitBody(found, body, work, output);
+    count = SplitBody(detection, body, work, output);
   } catch (const std::bad_alloc&) {
     // The message being assembled (grown, unstuffed or given its fields) is lost, not
     // stored cut short; say so instead of a count.
@@ -159,15 +182,18 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
 
 Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings,
                            std::string_view body) {
+  // Read once for every row that reads the body as text.
+  const auto textBody = std::make_shared<TextBodyReading>();
   for (const DigestLayout* layout : kDigestLayouts) {
-    auto bodyPosts = std::make_shared<FoundPosts>();
-    if (!layout->recognise(header, body, settings, *bodyPosts)) continue;
+    auto foundPosts = std::make_shared<FoundPosts>();
+    foundPosts->textBody = textBody;
+    if (!layout->recognise(header, body, settings, *foundPosts)) continue;
     if (layout->takesSubjectTag) {
       ExtractSubjectTag(header);
     } else {
       SubjectPrefix[0] = '\0';
     }
-    return {layout, header, SubjectPrefix, std::move(bodyPosts)};
+    return {layout, header, SubjectPrefix, std::move(foundPosts)};
   }
   return {nullptr, header, {}, nullptr};
 }
@@ -178,8 +204,8 @@ void ExtractSubjectTag(std::string_view header) {
   if (subjectLine == std::string_view::npos) return;
   // The tag starts at its "[" and must close with "]" on the Subject line itself.
   const std::string_view fromTag = header.substr(subjectLine + kTaggedSubjectLine.size() - 1);
-  const std::size_t close = fromTag.find_first_of("]\r\n");
-  if (close == std::string_view::npos || fromTag[close] != ']') return;
+  const std::size_t close = ShiftJisTagClose(fromTag);
+  if (close == std::string_view::npos) return;
   const std::size_t tagLength = close + 1;
   // The tag, its space and the NUL must fit.
   if (tagLength + 2 > kSubjectPrefixSize) return;

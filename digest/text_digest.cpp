@@ -9,27 +9,24 @@
 
 namespace {
 
-// RFC 2045: text that names no charset is US-ASCII.
-constexpr std::string_view kDefaultCharset = "us-ascii";
-
 constexpr std::string_view kCrLf = "\r\n";
 
-// The fields WithTextFields() sets, in the order it adds missing ones.
-constexpr std::array<std::string_view, 3> kTextFieldNames = {"MIME-Version", "Content-Type",
+// The fields WithPlainTextMimeFields() sets, in the order it adds missing ones.
+constexpr std::array<std::string_view, 3> kPlainTextFieldNames = {"MIME-Version", "Content-Type",
                                                              "Content-Transfer-Encoding"};
 
-std::array<std::string, 3> TextFieldLines(std::string_view charset) {
+std::array<std::string, 3> PlainTextFieldLines(std::string_view charset) {
   return {"MIME-Version: 1.0\r\n",
           "Content-Type: text/plain; " + FormatParameter("charset", charset) + "\r\n",
           "Content-Transfer-Encoding: 8bit\r\n"};
 }
 
-// The index in kTextFieldNames of the field the line starts, or kTextFieldNames.size().
-std::size_t TextFieldIndex(std::string_view line) {
+// The index in kPlainTextFieldNames of the field the line starts, or kPlainTextFieldNames.size().
+std::size_t PlainTextFieldIndex(std::string_view line) {
   std::size_t index = 0;
-  if (!IsFieldLine(line)) return kTextFieldNames.size();
-  while (index < kTextFieldNames.size() &&
-         !EqualsIgnoringCase(FieldName(line), kTextFieldNames[index])) {
+  if (!IsFieldLine(line)) return kPlainTextFieldNames.size();
+  while (index < kPlainTextFieldNames.size() &&
+         !EqualsIgnoringCase(FieldName(line), kPlainTextFieldNames[index])) {
     ++index;
   }
   return index;
@@ -104,16 +101,16 @@ std::string UnstuffDashes(std::string_view post) {
   return unstuffed;
 }
 
-std::string WithTextFields(std::string_view post, std::string_view charset) {
-  const std::array<std::string, 3> fieldLines = TextFieldLines(charset);
+std::string WithPlainTextMimeFields(std::string_view post, std::string_view charset) {
+  const std::array<std::string, 3> fieldLines = PlainTextFieldLines(charset);
   std::array<bool, 3> written{};
   const HeaderAndBody pieces = SplitAtEmptyLine(post);
   std::string rebuilt;
   rebuilt.reserve(post.size() + 128);
   for (std::size_t at = 0; at < pieces.header.size();) {
     TextLine line = LineAt(pieces.header, at);
-    const std::size_t field = TextFieldIndex(line.content);
-    if (field == kTextFieldNames.size()) {
+    const std::size_t field = PlainTextFieldIndex(line.content);
+    if (field == kPlainTextFieldNames.size()) {
       rebuilt += pieces.header.substr(at, line.next - at);
       at = line.next;
       continue;

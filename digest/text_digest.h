@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// RFC 2045: text that names no charset is US-ASCII.
+inline constexpr std::string_view kDefaultCharset = "us-ascii";
+
 struct TextDigestBody {
   std::string_view asSent;  // the body as it stands in the message
   std::string decoded;      // with CR LF line ends; used when the body had to be decoded
@@ -29,6 +32,7 @@ std::optional<TextDigestBody> ReadTextDigestBody(std::string_view header, std::s
 struct TextDigestPosts {
   std::vector<std::string_view> posts;
   bool dashStuffed = false;  // lines beginning "- " carry a stuffed "- " (RFC 934)
+  bool numbered = false;     // Mailman's "Message: N" lines number the posts from 1
 };
 
 struct HeaderBlock {
@@ -50,7 +54,7 @@ std::size_t PostEndBefore(std::string_view text, std::size_t boundaryStart);
 // Removes the "- " at the start of every line that has one (RFC 934 byte unstuffing).
 std::string UnstuffDashes(std::string_view post);
 
-// Gives the post the fields of text in `charset`: MIME-Version 1.0, Content-Type text/plain
-// with that charset, and Content-Transfer-Encoding 8bit, each in place of the post's own
-// (the first kept in its place, repeats dropped) or added at the end of its header.
-std::string WithTextFields(std::string_view post, std::string_view charset);
+// Labels the post as plain text in `charset`: MIME-Version 1.0, Content-Type text/plain with
+// that charset, and Content-Transfer-Encoding 8bit, each in place of the post's own (the
+// first kept in its place, repeats dropped) or added at the end of its header.
+std::string WithPlainTextMimeFields(std::string_view post, std::string_view charset);

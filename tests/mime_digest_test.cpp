@@ -151,6 +151,20 @@ TEST(FindMimeDigestPosts, TheProducersForms) {
                  {Part("Content-Type: multipart/digest; boundary=inner\n", "--inner\n\n" + kPost1),
                   Part(rfc822, kPost2)}),
        Texts{kPost1, kPost2}},
+      {"SmartList: contents after an empty part header, posts after it",
+       "Content-Type: multipart/digest; boundary=d\n",
+       Multipart("d", {Part("", "Content-Type: text/plain\n\nTopics:\n  one\n"), Part("", kPost1),
+                       Part("", "content-type: text/plain\nContent-Transfer-Encoding: 7bit\n"
+                                "\nAdministrivia\n")}),
+       Texts{kPost1}},
+      {"a post with Content-* fields and one other field is a post",
+       "Content-Type: multipart/digest; boundary=d\n",
+       Multipart("d", {Part("", "Content-Type: text/plain\nDate: Mon, 1 Jan 2024\n\nx\n")}),
+       Texts{"Content-Type: text/plain\nDate: Mon, 1 Jan 2024\n\nx\n"}},
+      {"a post whose header starts with a folded Content-Type is a post",
+       "Content-Type: multipart/digest; boundary=d\n",
+       Multipart("d", {Part("", "Content-Type: text/plain;\n charset=utf-8\nFrom: a\n\nx\n")}),
+       Texts{"Content-Type: text/plain;\n charset=utf-8\nFrom: a\n\nx\n"}},
       {"empty message parts are passed over", "Content-Type: multipart/digest; boundary=d\n",
        Multipart("d", {Part("", ""), Part("", kPost1)}), Texts{kPost1}},
       {"preamble and epilogue are no messages", "Content-Type: multipart/digest; boundary=d\n",
@@ -185,6 +199,8 @@ TEST(FindMimeDigestPosts, OrdinaryMessagesAreNoDigests) {
        Multipart("d", {Part("", kPost1)}), std::nullopt},
       {"only text parts in a digest", "Content-Type: multipart/digest; boundary=d\n",
        Multipart("d", {Part(text, "a\n"), Part(text, "b\n")}), std::nullopt},
+      {"only the contents, after an empty part header", "Content-Type: multipart/digest; boundary=d\n",
+       Multipart("d", {Part("", "Content-Type: text/plain\n\nTopics:\n")}), std::nullopt},
   };
   for (const DigestCase& c : cases) ExpectPosts(c);
 }

@@ -25,6 +25,12 @@ std::string MailmanPost(int n, const std::string& body) {
          "\nMessage-ID: <" + std::to_string(n) + "@example.org>\n\n" + body;
 }
 
+// A post as nmh and Majordomo write it: no "Message: N" line.
+std::string UnnumberedPost(int n, const std::string& body) {
+  return "From: user" + std::to_string(n) + "@example.org\nSubject: post " + std::to_string(n) +
+         "\n\n" + body;
+}
+
 const std::string kTrailer =
     "End of Test Digest, Vol 1, Issue 1\n**********************************\n";
 const std::string kFooter =
@@ -82,6 +88,47 @@ TEST(FindRfc1153Posts, CutsThePostsOfMailmanAndNmhDigests) {
   });
 }
 
+TEST(FindRfc1153Posts, TheProducersTrailersAndSeparatorsInAnyLanguage) {
+  const std::string post1 = UnnumberedPost(1, "x\n");
+  const std::string post2 = UnnumberedPost(2, "y\n");
+  // ISO-2022-JP "以上: L まとめ読み, 12 巻, 3 号", as a Japanese Mailman list ends its digest;
+  // the asterisks count its bytes in EUC-JP, not these.
+  const std::string japaneseTrailer =
+      "\x1b$B0J>e\x1b(B: L \x1b$B$^$H$aFI$_\x1b(B, 12 \x1b$B4,\x1b(B, 3 \x1b$B9f\x1b(B\n" +
+      std::string(41, '*') + "\n";
+  const std::string sympaPreamble = "Table of contents:\n\n* one\n* two\n\n" + std::string(70, '-') + "\n";
+  ExpectAll({
+      {"Mailman in Japanese", Digest({MailmanPost(1, "x\n"), MailmanPost(2, "y\n")}, japaneseTrailer),
+       Texts{MailmanPost(1, "x\n"), MailmanPost(2, "y\n")}},
+      {"Mailman in German", Digest({MailmanPost(1, "x\n")}, "Ende L Nachrichtensammlung, Band 1, Eintrag 2\n*****\n"),
+       Texts{MailmanPost(1, "x\n")}},
+      {"a trailer in any words", Digest({post1}, "End of story\n*****\n"), Texts{post1}},
+      {"a trailer line that begins with a space", Digest({post1}, " End of Test Digest\n*****\n"),
+       Texts{post1}},
+      {"Sympa: no empty line after the separators, asterisks before the end line",
+       sympaPreamble + "\n" + post1 + "\n" + kSeparator + "\n" + post2 + "\n" + kSeparator + "\n" +
+           std::string(45, '*') + "\n\nEnd of L Digest 21 Dec 2026\n",
+       Texts{post1, post2}},
+      {"Sympa in Japanese, the end line under the asterisks in any words",
+       sympaPreamble + post1 + kSeparator + "\n" + post2 + kSeparator + "\n" + std::string(45, '*') +
+           "\n\nL - \x1b$B$^$H$aFI$_=*$o$j\x1b(B\n",
+       Texts{post1, post2}},
+      {"ezmlm-idx: no empty line after the 70 hyphens, the first post kept",
+       "Topics (messages 1 through 2)\n\n" + std::string(70, '-') + "\n" + post1 + "\n" + kSeparator +
+           "\n\n" + post2 + "\n" + kSeparator + "\n\nEnd of L Digest\n" + std::string(35, '*') + "\n",
+       Texts{post1, post2}},
+      {"fml: its masthead and trailer",
+       Digest({post1, post2}, "End of (elena ML) Digest V1 Issue #3\n*****\n",
+              "(elena ML) DIGEST\tMon, 21 Dec 2026\tVolume 1: Issue 3\n\nToday's Topics:\n\n" +
+                  std::string(70, '-') + "\n\n"),
+       Texts{post1, post2}},
+      {"Majordomo 2: a body rule written as a space and 29 hyphens",
+       Digest({UnnumberedPost(1, " " + std::string(29, '-') + "\n"), post2},
+              "End of L Digest V1 #3\n**********\n"),
+       Texts{UnnumberedPost(1, " " + std::string(29, '-') + "\n"), post2}},
+  });
+}
+
 TEST(FindRfc1153Posts, LookAlikeSeparatorsInPostsStayInThem) {
   const std::string lookAlike = kSeparator + "\n\nnot a header\n";
   const std::string headerLike = kSeparator + "\n\nNote: a header-like line\n\ntext\n";
@@ -134,14 +181,18 @@ TEST(FindRfc1153Posts, NumberedPostsNeedNoFromField) {
 
 TEST(FindRfc1153Posts, DashStuffingIsToldByTheLinesThatBeginWithADash) {
   ExpectAll({
-      {"only stuffed lines", Digest({MailmanPost(1, "- -- \n- - item\n- -\n")}),
-       Texts{MailmanPost(1, "- -- \n- - item\n- -\n")}, true},
-      {"a bullet that no stuffing makes", Digest({MailmanPost(1, "- -- \n- item\n")}),
-       Texts{MailmanPost(1, "- -- \n- item\n")}, false},
-      {"an unstuffed signature", Digest({MailmanPost(1, "- - item\n"), MailmanPost(2, "-- \n")}),
-       Texts{MailmanPost(1, "- - item\n"), MailmanPost(2, "-- \n")}, false},
-      {"no dashes at all", Digest({MailmanPost(1, "x - y\n")}), Texts{MailmanPost(1, "x - y\n")},
-       false},
+      {"only stuffed lines", Digest({UnnumberedPost(1, "- -- \n- - item\n- -\n")}),
+       Texts{UnnumberedPost(1, "- -- \n- - item\n- -\n")}, true},
+      {"a bullet that no stuffing makes", Digest({UnnumberedPost(1, "- -- \n- item\n")}),
+       Texts{UnnumberedPost(1, "- -- \n- item\n")}, false},
+      {"an unstuffed signature",
+       Digest({UnnumberedPost(1, "- - item\n"), UnnumberedPost(2, "-- \n")}),
+       Texts{UnnumberedPost(1, "- - item\n"), UnnumberedPost(2, "-- \n")}, false},
+      {"no dashes at all", Digest({UnnumberedPost(1, "x - y\n")}),
+       Texts{UnnumberedPost(1, "x - y\n")}, false},
+      {"Mailman's numbered posts are never stuffed, whatever their lines",
+       Digest({MailmanPost(1, "- -- \n- - item\n- -\n")}),
+       Texts{MailmanPost(1, "- -- \n- - item\n- -\n")}, false},
   });
 }
 
@@ -159,9 +210,11 @@ TEST(FindRfc1153Posts, WithoutItsEvidenceATextIsNoDigest) {
       {"no trailer", Digest({post}, ""), std::nullopt},
       {"text after the trailer", Digest({post}, kTrailer + "Thanks!\n"), std::nullopt},
       {"no asterisks line", Digest({post}, "End of Test Digest, Vol 1, Issue 1\n"), std::nullopt},
-      {"asterisks after a line that names no digest", Digest({post}, "End of story\n*****\n"),
-       std::nullopt},
-      {"trailer not at a line start", Digest({post}, " End of Test Digest\n*****\n"), std::nullopt},
+      {"asterisks with no line over them", Digest({post}, "*****\n"), std::nullopt},
+      {"asterisks between the separator and text that is more than one line",
+       Digest({post}, "*****\n\nEnd of Test Digest\nThanks!\n"), std::nullopt},
+      {"an end line with neither asterisks under it nor over it",
+       Digest({post}, "End of Test Digest\n\nEnd\n"), std::nullopt},
       {"no empty line before the trailer", noEmptyLineBeforeTrailer, std::nullopt},
       {"no separator before the trailer",
        kMasthead + std::string(70, '-') + "\n\n" + post + "\n" + kTrailer, std::nullopt},
@@ -175,6 +228,14 @@ TEST(FindRfc1153Posts, WithoutItsEvidenceATextIsNoDigest) {
       {"no From field in any section", Digest({"Subject: s\n\nbody\n"}), std::nullopt},
       {"only the footer", Digest({kFooter}), std::nullopt},
       {"a digest quoted in a reply", quoted, std::nullopt},
+      {"a message with rules and a signature under asterisks, but no post",
+       "Hello,\n\n" + std::string(70, '-') + "\n\nAgenda: the meeting\nnot a header\n\n" + kSeparator +
+           "\n\nTaro\n*****\n",
+       std::nullopt},
+      {"a rule, then a post's header quoted without its empty line",
+       std::string(70, '-') + "\n\nFrom: a@example.org\nSubject: s\n" + kSeparator +
+           "\n\nTaro\n*****\n",
+       std::nullopt},
       {"the trailer alone", kSeparator + "\n\n" + kTrailer, std::nullopt},
       {"empty", "", std::nullopt},
   });

@@ -48,14 +48,32 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
        "boundary=d\n\n--d\nContent-Type: message/rfc822\n\n" +
            kPost1 + "\n--d--\n\n--m--\n",
        {kPost1}},
-      {"plain digest: every post gets the fields of text, the footer is none",
+      {"plain digest: every post labelled as text, its number line dropped, the footer none",
        plainHeader + "Content-Transfer-Encoding: 7bit\n\n" + PlainDigestBody(),
-       {"Message: 1\n" + kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
-        "Message: 2\nFrom: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+       {kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
+        "From: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
       {"plain digest in quoted-printable: decoded, then the same",
        plainHeader + "Content-Transfer-Encoding: quoted-printable\n\n" + PlainDigestBody() + "=\n",
-       {"Message: 1\n" + kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
-        "Message: 2\nFrom: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+       {kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
+        "From: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
+      {"Japanese Mailman digest: header values it decoded into ISO-2022-JP encoded again",
+       "Subject: L Digest\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n" +
+           std::string(70, '-') + "\n\nMessage: 1\nFrom: \x1b$BB@O:\x1b(B <taro@example.jp>\n"
+           "Subject: \x1b$B$3$s$K$A$O\x1b(B\n\nbody\n\n" + std::string(30, '-') +
+           "\n\n\x1b$B0J>e\x1b(B: L\n****\n",
+       {"From: =?iso-2022-jp?B?GyRCQkBPOhsoQg==?= <taro@example.jp>\n"
+        "Subject: =?iso-2022-jp?B?GyRCJDMkcyRLJEEkTxsoQg==?=\nMIME-Version: 1.0\n"
+        "Content-Type: text/plain; charset=iso-2022-jp\nContent-Transfer-Encoding: 8bit\n\nbody\n"}},
+      {"nmh digest not stuffed: each post keeps its own charset",
+       "Subject: test-list Digest V1 #3\n\nTopics\n\n" + std::string(60, '-') + "\n\n" +
+           "From: a@example.org\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-2022-JP\n\n"
+           "\x1b$B$3\x1b(B\n\n" + std::string(30, '-') + "\n\nEnd of test-list Digest\n*****\n",
+       {"From: a@example.org\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-2022-JP\n\n"
+        "\x1b$B$3\x1b(B\n"}},
+      {"SmartList: the contents part is no post",
+       "Subject: L Digest\nContent-Type: multipart/digest; boundary=d\n\n--d\n\n"
+       "Content-Type: text/plain\n\nTopics\n--d\n\n" + kPost1 + "\n--d--\n",
+       {kPost1}},
       {"nmh digest: unstuffed, its own fields kept",
        "Subject: test-list Digest V1 #3\n\nTopics\n\n" + std::string(60, '-') + "\n\n" + kPost1 +
            "- --x\n\n" + std::string(30, '-') + "\n\n" + kPost2 + "\n" + std::string(30, '-') +
@@ -79,9 +97,39 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
   }
 }
 
+TEST(StructuralLayouts, EachPlainDigestGoesToTheRowThatStoresItsPostsRight) {
+  const std::string numberedPost = "Message: 1\n" + kPost1;
+  const std::string stuffedPost = kPost1 + "- --x\n";
+  const auto digest = [](const std::string& post) {
+    return "Subject: L Digest\n\nTopics\n\n" + std::string(70, '-') + "\n\n" + post + "\n" +
+           std::string(30, '-') + "\n\nEnd of L Digest\n*****\n";
+  };
+  const struct {
+    const char* name;
+    std::string message;
+    std::string_view layout;
+  } cases[] = {
+      {"numbered from 1: Mailman's", digest(numberedPost), "Mailman plain digest"},
+      {"numbered, with lines that look stuffed: still Mailman's", digest("Message: 1\n" + stuffedPost),
+       "Mailman plain digest"},
+      {"not numbered, not stuffed", digest(kPost1), "RFC 1153 digest"},
+      {"not numbered, stuffed", digest(stuffedPost), "RFC 1153 digest, dash-stuffed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = Crlf(c.message);
+    const std::size_t headerEnd = message.find("\r\n\r\n") + 2;
+    const std::string_view whole(message);
+    const Detection detection = DetectDigestKind(whole.substr(0, headerEnd), BuildSettings(),
+                                                 whole.substr(headerEnd + 2));
+    ASSERT_NE(detection.layout, nullptr);
+    EXPECT_EQ(detection.layout->name, c.layout);
+  }
+}
+
 TEST(StructuralLayouts, TheLayoutsToldByTheirHeaderComeFirst) {
   // Both a mailing-list digest and, by its trailer, an RFC 1153 digest: the mailing-list
-  // layout stores its posts as it always has, without the fields of text.
+  // layout stores its posts as it always has, not relabelled as text.
   const std::string digest = MailDigestHeader() + "Topics" + MailSeparator() + MailPost(1, "b1") +
                              MailSeparator() + MailPost(2, "b2") + MailSeparator() +
                              "End of Palmware-ML Digest\r\n*****\r\n";

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "digest/found_posts.h"
+#include "digest/message_writer.h"
+#include "digest/mime_digest.h"
+#include "digest/rfc1153_digest.h"
+#include "digest/rfc934_digest.h"
 #include "tests/text_fixtures.h"
 
 namespace {
@@ -116,7 +120,7 @@ TEST(UnstuffDashes, RemovesTheStuffingAtLineStartsOnly) {
   EXPECT_EQ(UnstuffDashes(""), "");
 }
 
-TEST(WithTextFields, ReplacesTheMimeFieldsOfAPost) {
+TEST(WithPlainTextMimeFields, ReplacesTheMimeFieldsOfAPost) {
   const std::string kFields =
       "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
       "Content-Transfer-Encoding: 8bit\n";
@@ -145,31 +149,62 @@ TEST(WithTextFields, ReplacesTheMimeFieldsOfAPost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WithTextFields(Crlf(c.post), "utf-8"), Crlf(c.stored));
+    EXPECT_EQ(WithPlainTextMimeFields(Crlf(c.post), "utf-8"), Crlf(c.stored));
   }
-  EXPECT_EQ(WithTextFields("From: a", "utf-8"), "From: a\r\n" + Crlf(kFields))
+  EXPECT_EQ(WithPlainTextMimeFields("From: a", "utf-8"), "From: a\r\n" + Crlf(kFields))
       << "a last line without its line end gets one";
-  EXPECT_EQ(WithTextFields(Crlf("From: a\n\nb"), "odd charset"),
+  EXPECT_EQ(WithPlainTextMimeFields(Crlf("From: a\n\nb"), "odd charset"),
             Crlf("From: a\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"odd charset\"\n"
                  "Content-Transfer-Encoding: 8bit\n\nb"));
 }
 
-TEST(StoredPost, UnstuffsAndRelabelsAsTheDigestRequires) {
-  const std::string post = Crlf("From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n- -x\n");
+// The digest's text as the rows see it after reading the body: in `charset`, decoded or not.
+FoundPosts FoundInText(const std::string& charset, bool wasDecoded) {
   FoundPosts found;
-  found.text.charset = "utf-8";
-  EXPECT_EQ(StoredPost(post, found), post);
-  found.dashStuffed = true;
-  EXPECT_EQ(StoredPost(post, found),
-            Crlf("From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"));
-  found.textFields = true;
-  EXPECT_EQ(StoredPost(post, found),
-            Crlf("From: a\nContent-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\n"
-                 "Content-Transfer-Encoding: 8bit\n\n-x\n"));
-  found.dashStuffed = false;
-  EXPECT_EQ(StoredPost(post, found),
-            Crlf("From: a\nContent-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\n"
-                 "Content-Transfer-Encoding: 8bit\n\n- -x\n"));
+  found.textBody->read = true;
+  found.textBody->text = TextDigestBody{.asSent = "", .decoded = "", .wasDecoded = wasDecoded,
+                                        .charset = charset};
+  return found;
+}
+
+TEST(StorePost, EachRowStoresItsPostsItsOwnWay) {
+  const std::string post = "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n- -x\n";
+  const std::string relabelled =
+      "From: a\nContent-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\n"
+      "Content-Transfer-Encoding: 8bit\n\n";
+  const std::string numbered = "Message: 4\n" + post;
+  const std::string untyped = "From: a\n\nx\n";
+  const struct {
+    const char* name;
+    const DigestLayout& row;
+    std::string post;
+    bool wasDecoded;
+    std::string stored;
+  } cases[] = {
+      {"MIME: byte for byte", kMimeDigestLayout, post, false, post},
+      {"RFC 934: unstuffed", kRfc934Layout, post, false,
+       "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"},
+      {"RFC 934 decoded: unstuffed and relabelled", kRfc934Layout, post, true, relabelled + "-x\n"},
+      {"Mailman: relabelled, its number line dropped", kMailmanPlainDigestLayout, numbered, false,
+       relabelled + "- -x\n"},
+      {"RFC 1153: its own type kept", kRfc1153Layout, post, false, post},
+      {"RFC 1153: no type of its own, so the digest's", kRfc1153Layout, untyped, false,
+       "From: a\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+       "Content-Transfer-Encoding: 8bit\n\nx\n"},
+      {"RFC 1153 decoded: relabelled", kRfc1153Layout, post, true, relabelled + "- -x\n"},
+      {"RFC 1153 dash-stuffed: unstuffed, own type kept", kDashStuffedRfc1153Layout, post, false,
+       "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"},
+      {"RFC 1153 dash-stuffed decoded: unstuffed and relabelled", kDashStuffedRfc1153Layout, post,
+       true, relabelled + "-x\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FoundPosts found = FoundInText("utf-8", c.wasDecoded);
+    MessageWriter work(16);
+    ASSERT_TRUE(work.Allocated());
+    c.row.storePost(Crlf(c.post), found, work);
+    EXPECT_EQ(std::string(work.Finish()), Crlf(c.stored));
+  }
 }
 
 }  // namespace
