@@ -48,6 +48,10 @@ LockAttempt CreateLockFileDirectly(const std::string& path) {
   return errno == EEXIST ? LockAttempt::kHeld : LockAttempt::kFailed;
 }
 
+FileIdentity IdentityIn(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 void* RunBackgroundTask(void* task) {
   static_cast<BackgroundTask*>(task)->RunTask();
   return nullptr;
@@ -187,10 +191,14 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat status;
-  const int result = path == "-" ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
-  if (result != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return IdentityIn(status);
+}
+
+std::optional<FileIdentity> StandardInputIdentity() {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0) return std::nullopt;
+  return IdentityIn(status);
 }
 
 LockAttempt TryLockForWriting(SystemFile& file) {

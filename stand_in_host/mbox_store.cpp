@@ -135,7 +135,8 @@ std::string RefuseMboxAmongInputs(const std::string& mbox, const std::vector<std
   const std::optional<FileIdentity> target = IdentityOf(mbox);
   if (!target) return {};
   for (const std::string& input : inputs) {
-    if (IdentityOf(input) == target) {
+    // "-" among the inputs is standard input; the mbox "-" is the file of that name.
+    if ((input == "-" ? StandardInputIdentity() : IdentityOf(input)) == target) {
       return mbox + ": is also a selected message (" + input + "); split into another mbox";
     }
   }

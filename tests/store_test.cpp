@@ -450,6 +450,37 @@ TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
   EXPECT_EQ(messages[3000], delivered.substr(delivered.find('\n') + 1));
 }
 
+TEST_F(StoreTest, MboxNamedDashIsTheFileOfThatName) {
+  const std::string digest = MailingListDigest({kQuotedPost});
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string input;
+    bool refused;
+  } cases[] = {
+      {"the digest is the file -", "split --mbox - ./-", "/dev/null", true},
+      {"the digest is standard input, another file", "split --mbox - -", "digest.eml", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path("-"), digest);
+    WriteFile(Path("digest.eml"), digest);
+    const HostRun run = Host(c.arguments, {}, Environment("TESSARUNE_HOST"),
+                             c.input == "/dev/null" ? c.input : Path(c.input).string());
+    EXPECT_EQ(run.status, c.refused ? 2 : 0) << run.err;
+    EXPECT_EQ(run.err.find("is also a selected message") != std::string::npos, c.refused)
+        << run.err;
+    const std::string mbox = ReadFile(Path("-"));
+    if (c.refused) {
+      EXPECT_EQ(mbox, digest);
+    } else {
+      EXPECT_EQ(EntryMessages(mbox.substr(digest.size())),
+                std::vector<std::string>{AsStored(kQuotedPost)});
+    }
+    EXPECT_FALSE(fs::exists(Path("-.lock")));
+  }
+}
+
 // The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
 // for leaks, so a sanitizer build does without that check there.
 std::string Traced(const std::string& options) {
