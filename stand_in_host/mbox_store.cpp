@@ -7,9 +7,12 @@
 //   written whole, straight into the file, with no buffer in between: a message the host
 //   reports stored is in the file. An entry the system takes only in part is cut off again
 //   at once; nothing else of the file is ever cut.
-// - A file that a crash left cut (not ending in a line end) gets one before the next entry,
-//   so that entry does not run into the cut message.
+// - A file whose last message ends without an empty line (as mutt and dovecot-lda leave
+//   it, or cut in a line by a crash) gets the line ends it lacks before the next entry, so
+//   that no reader takes that entry for part of the message before it. So does a file that
+//   keeps part of an entry the system took only in part, when cutting it off failed.
 // - The file is flushed to the disk when the host commits, before it reports success.
+#include <algorithm>
 #include <ctime>
 
 #include "stand_in_host/file_io.h"
@@ -38,16 +41,12 @@ class MboxStore : public MessageStore {
     if (!file_.IsOpen()) return FileError(path_);
     if (!IsRegularFile(file_)) return path_ + ": not a regular file";
     if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
-    end_ = FileSize(file_);
-    char last = '\n';
-    if (end_ < 0 || (end_ > 0 && !ReadByteAt(file_, end_ - 1, last))) return FileError(path_);
-    endLineFirst_ = last != '\n';
-    return {};
+    return FindTheEnd() ? std::string() : FileError(path_);
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
     entry_.clear();
-    if (endLineFirst_) entry_ += lineEnd_;
+    for (int i = 0; i < lineEndsFirst_; ++i) entry_ += lineEnd_;
     entry_ += "From ";
     entry_ += EnvelopeSender(message);
     entry_ += ' ';
@@ -57,7 +56,7 @@ class MboxStore : public MessageStore {
     if (!entry_.ends_with('\n')) entry_ += lineEnd_;
     entry_ += lineEnd_;
     if (!Append(error)) return false;
-    endLineFirst_ = false;
+    lineEndsFirst_ = 0;
     unsynced_ = true;
     where = path_ + " (message " + std::to_string(++count_) + ")";
     return true;
@@ -95,8 +94,29 @@ class MboxStore : public MessageStore {
       return true;
     }
     error = path_ + ": " + reason + TakeBack(end_, written);
-    end_ = FileSize(file_);
+    if (!FindTheEnd()) error += "; " + SystemError() + " reading where it ends now";
     return false;
+  }
+
+  // Reads where the file ends, and what the next entry needs in front of it so that its
+  // From_ line follows an empty line: mbox readers take a From_ line for the start of a
+  // message only there. mutt and dovecot-lda end their last message without one, a crash
+  // may leave a cut line.
+  bool FindTheEnd() {
+    end_ = FileSize(file_);
+    if (end_ < 0) return false;
+    char tail[3] = {'\n', '\n', '\n'};  // the start of the file is the start of a line
+    const long long tailSize = std::min<long long>(end_, 3);
+    for (long long i = 0; i < tailSize; ++i) {
+      if (!ReadByteAt(file_, end_ - tailSize + i, tail[3 - tailSize + i])) return false;
+    }
+    const std::string_view last(tail, 3);
+    if (last.ends_with("\n\n") || last.ends_with("\n\r\n")) {
+      lineEndsFirst_ = 0;
+    } else {
+      lineEndsFirst_ = last.ends_with('\n') ? 1 : 2;
+    }
+    return true;
   }
 
   // Cuts the file back to `start`, where the failed entry began, when what follows is
@@ -118,7 +138,7 @@ class MboxStore : public MessageStore {
   DotLock dotLock_;
   SystemFile file_;
   bool newName_ = false;       // this split created the file: its name must be made durable
-  bool endLineFirst_ = false;  // the file ends in a cut line
+  int lineEndsFirst_ = 0;  // written before the next entry, to end the file's last message
   bool unsynced_ = false;
   long long end_ = 0;  // the size of the file, as this split has written it
   std::string entry_;

@@ -146,7 +146,7 @@ TEST_F(StoreTest, FromLineDateIsInAsctimeForm) {
   EXPECT_TRUE(std::regex_match(mbox.substr(0, mbox.find('\n')), now)) << mbox;
 }
 
-TEST_F(StoreTest, CutMboxGetsALineEndBeforeTheNextMessage) {
+TEST_F(StoreTest, MboxGetsAnEmptyLineBeforeTheNextMessage) {
   const std::string entry =
       std::string("From taro@example.jp ") + kDate + "\r\n" + kPlainPost + "\r\n";
   const struct {
@@ -157,8 +157,16 @@ TEST_F(StoreTest, CutMboxGetsALineEndBeforeTheNextMessage) {
       {"no file", "", ""},
       {"empty file", "", ""},
       {"whole messages", "From a@b " + std::string(kDate) + "\r\n\r\nwhole\r\n\r\n", ""},
-      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid", "\r\n"},
-      {"cut after a CR", "From a@b " + std::string(kDate) + "\r\n\r\ncut\r", "\r\n"},
+      {"whole messages, LF", "From a@b " + std::string(kDate) + "\n\nwhole\n\n", ""},
+      {"only an empty line", "\n", ""},
+      {"no empty line after the last message (mutt)",
+       "From a@b " + std::string(kDate) + "\r\n\r\nlast\r\n", "\r\n"},
+      {"no empty line after the last message, LF", "From a@b " + std::string(kDate) + "\n\nx\n",
+       "\r\n"},
+      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid",
+       "\r\n\r\n"},
+      {"cut after a CR", "From a@b " + std::string(kDate) + "\r\n\r\ncut\r", "\r\n\r\n"},
+      {"one byte", "x", "\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
