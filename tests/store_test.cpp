@@ -808,6 +808,48 @@ TEST_F(StoreTest, FileSizeLimitIsAStoreFailureNotAKill) {
   EXPECT_TRUE(ReadFile(Path("out.mbox")) == full);
 }
 
+// The pid of the one child of `parent`, 0 while it has none.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+TEST_F(StoreTest, EntryAfterAPartOfOneThatCouldNotBeCutOffStartsAfterAnEmptyLine) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  // The second post passes the file size limit and is written in part; cutting that part
+  // off fails. Meanwhile the limit is lifted, so the third post is written after the part.
+  const std::vector<std::string> posts = {MailPost(1, std::string(10000, 'x') + "\r\n"),
+                                          MailPost(2, std::string(20000, 'y') + "\r\n"),
+                                          MailPost(3, std::string(3000, 'z') + "\r\n")};
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  constexpr std::uintmax_t kLimit = 16384;
+  const std::string limited =
+      "prlimit --fsize=" + std::to_string(kLimit) + ":unlimited " +
+      Traced("-o /dev/null -e trace=ftruncate -e inject=ftruncate:error=EIO:delay_exit=2000000");
+  BackgroundHost host = StartHost(directory_, "split --mbox out.mbox digest.eml", {}, "err.txt",
+                                  limited);
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::error_code error;
+    if (fs::file_size(Path("out.mbox"), error) == kLimit) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const pid_t split = ChildOf(host.pid);
+  ASSERT_GT(split, 0);
+  ASSERT_EQ(std::system(("prlimit --pid " + std::to_string(split) + " --fsize=unlimited").c_str()),
+            0);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("bytes stay in the file (Input/output error)"), std::string::npos)
+      << run.err;
+  const std::vector<std::string> messages = EntryMessages(ReadFile(Path("out.mbox")));
+  ASSERT_EQ(messages.size(), 3u) << "the first, the part of the second, the third";
+  EXPECT_EQ(messages[0], AsStored(posts[0]));
+  EXPECT_EQ(messages[2], AsStored(posts[2]));
+}
+
 TEST_F(StoreTest, FewOpenFilesAllowedLoseNoMessages) {
   if (UnderWine()) GTEST_SKIP() << "a POSIX limit";
   // Far fewer files may be open at once than one batch holds messages waiting in tmp/.
