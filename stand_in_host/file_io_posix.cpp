@@ -211,15 +211,15 @@ LockAttempt TryLockForWriting(SystemFile& file) {
 
 // The lock is taken by linking a file of this process's own to the lock's name: link() is
 // atomic on NFS as well, where O_EXCL was not. NFS may report a link that was made as
-// failed (a retried request), so the link count of the own file decides.
+// failed (a retried request), so the link count of the own file decides. The own file's
+// name is short and not made from the lock's, so that any mbox whose lock's name fits the
+// directory can be locked; its random part keeps it apart from other hosts' on NFS.
 LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
   unwritable = false;
-  std::string host = HostName();
-  std::replace(host.begin(), host.end(), '/', '_');
   char unique[64];
-  std::snprintf(unique, sizeof unique, ".%lu.%016llx.", ProcessId(),
+  std::snprintf(unique, sizeof unique, ".lk%lu.%016llx", ProcessId(),
                 static_cast<unsigned long long>(RandomNumber()));
-  const std::string own = path + unique + host;
+  const std::string own = path.substr(0, path.rfind('/') + 1) + unique;
   const int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     unwritable = errno == EACCES || errno == EROFS || errno == EPERM;

@@ -489,6 +489,23 @@ TEST_F(StoreTest, MboxNamedDashIsTheFileOfThatName) {
   }
 }
 
+TEST_F(StoreTest, MboxWithTheLongestNameItsLockTakesIsLocked) {
+  // The lock's name, the mbox's and ".lock", may be as long as a name of the directory.
+  for (const std::size_t length : {std::size_t{200}, std::size_t{225}, std::size_t{250}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    const std::string mbox(length, 'm');
+    const HostRun run = Split("--mbox " + mbox, MailingListDigest({kQuotedPost}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(EntryMessages(ReadFile(Path(mbox))), std::vector<std::string>{AsStored(kQuotedPost)});
+    std::set<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      entries.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, (std::set<std::string>{"digest.eml", "err.txt", "out.txt", mbox}));
+    fs::remove(Path(mbox));
+  }
+}
+
 // The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
 // for leaks, so a sanitizer build does without that check there.
 std::string Traced(const std::string& options) {
