@@ -55,6 +55,7 @@ class MboxStore : public MessageStore {
     AppendStoredText(entry_, message, toLineFeeds_, true);
     if (!entry_.ends_with('\n')) entry_ += lineEnd_;
     entry_ += lineEnd_;
+    dotLock_.KeepFresh();
     if (!Append(error)) return false;
     lineEndsFirst_ = 0;
     unsynced_ = true;

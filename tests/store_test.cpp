@@ -331,6 +331,9 @@ class HeldWriteLock {
   bool held_ = false;
 };
 
+// A dot-lock of a program that runs: this test's own.
+const std::string kHeldLock = std::to_string(::getpid()) + "\n";
+
 TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
   const std::string before = std::string("From a@b ") + kDate + "\n\nearlier\n\n";
   const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
@@ -338,14 +341,14 @@ TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
   {
     SCOPED_TRACE("dot-lock held");
     WriteFile(Path("out.mbox"), before);
-    WriteFile(Path("out.mbox.lock"), "4242\n");
+    WriteFile(Path("out.mbox.lock"), kHeldLock);
     const HostRun run = Split("--mbox out.mbox", digest, shortWait);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("out.mbox.lock: still locked by another program"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(Path("out.mbox")), before);
-    EXPECT_EQ(ReadFile(Path("out.mbox.lock")), "4242\n");
+    EXPECT_EQ(ReadFile(Path("out.mbox.lock")), kHeldLock);
     fs::remove(Path("out.mbox.lock"));
   }
   {
@@ -361,7 +364,7 @@ TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
   }
   {
     SCOPED_TRACE("dot-lock released during the wait");
-    WriteFile(Path("out.mbox.lock"), "4242\n");
+    WriteFile(Path("out.mbox.lock"), kHeldLock);
     std::thread release([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       fs::remove(Path("out.mbox.lock"));
@@ -503,6 +506,47 @@ TEST_F(StoreTest, MboxWithTheLongestNameItsLockTakesIsLocked) {
     }
     EXPECT_EQ(entries, (std::set<std::string>{"digest.eml", "err.txt", "out.txt", mbox}));
     fs::remove(Path(mbox));
+  }
+}
+
+TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
+  // The id of a process that has ended.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string endedLock = std::to_string(ended) + "\n";
+  const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
+  const struct {
+    const char* name;
+    std::string lock;
+    std::chrono::minutes age;
+    bool stale;
+  } cases[] = {
+      {"its process ended", endedLock, std::chrono::minutes(0), !UnderWine()},
+      {"its process runs", kHeldLock, std::chrono::minutes(0), false},
+      {"its process runs, untouched for 6 minutes", kHeldLock, std::chrono::minutes(6), true},
+      {"its process runs, untouched for 4 minutes", kHeldLock, std::chrono::minutes(4), false},
+      {"no process id", "", std::chrono::minutes(0), false},
+      {"no process id, untouched for 6 minutes", "", std::chrono::minutes(6), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("out.mbox"));
+    WriteFile(Path("out.mbox.lock"), c.lock);
+    fs::last_write_time(Path("out.mbox.lock"), fs::file_time_type::clock::now() - c.age);
+    const HostRun run = Split("--mbox out.mbox", MailingListDigest({kPlainPost}), shortWait);
+    EXPECT_EQ(run.err.find("out.mbox.lock: removed a stale lock") != std::string::npos, c.stale)
+        << run.err;
+    if (c.stale) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))),
+                std::vector<std::string>{AsStored(kPlainPost)});
+      EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+    } else {
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("still locked by another program"), std::string::npos) << run.err;
+      EXPECT_EQ(ReadFile(Path("out.mbox.lock")), c.lock);
+    }
   }
 }
 
@@ -936,7 +980,7 @@ TEST_F(StoreTest, StopSignalsEndTheSplitAtAMessageBoundary) {
 TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
   if (UnderWine()) GTEST_SKIP() << "POSIX signals";
   WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
-  WriteFile(Path("out.mbox.lock"), "4242\n");
+  WriteFile(Path("out.mbox.lock"), kHeldLock);
   BackgroundHost host = StartHost(directory_, "split --mbox out.mbox digest.eml",
                                   {{"TESSARUNE_TEST_LOCK_WAIT", "60000"}});
   ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
@@ -947,7 +991,7 @@ TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
       << run.err;
   EXPECT_NE(run.err.find("stopped by SIGTERM: 0 messages stored"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(Path("out.mbox")), "");
-  EXPECT_EQ(ReadFile(Path("out.mbox.lock")), "4242\n");
+  EXPECT_EQ(ReadFile(Path("out.mbox.lock")), kHeldLock);
 }
 
 TEST_F(StoreTest, JapaneseFolderNamesAreKeptWhole) {
