@@ -429,6 +429,7 @@ int SplitEach(const std::vector<std::string>& files, PluginModule& plugin, const
   for (const std::string& file : files) {
     MessageFile source(file, true);
     for (InputMessage message; source.Next(message);) {
+      StopIfInterrupted();  // a read a stop signal ended leaves no message to split
       summary.Add(SplitOne(message, plugin, item));
     }
   }

@@ -13,9 +13,13 @@
 #include "stand_in_host/file_mapping.h"
 #include "stand_in_host/stored_text.h"
 
+#include "stand_in_host/signals.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -198,14 +202,43 @@ std::size_t MessageFile::ReadMore(std::string& into, std::size_t room) {
       std::min(room, left > 0 ? std::min(static_cast<std::size_t>(left), kFileChunk) : kReadChunk);
   const std::size_t before = into.size();
   into.resize(before + want);
-  const std::size_t got = std::fread(into.data() + before, 1, want, file_);
+  const std::size_t got = regularSize_ < 0 ? ReadStream(into.data() + before, want)
+                                           : std::fread(into.data() + before, 1, want, file_);
   into.resize(before + got);
   bytesRead_ += got;
   if (got < want && std::ferror(file_)) readError_ = name_ + ": " + std::strerror(errno);
   // A regular file is read as long as it was when it was opened.
-  atEnd_ = got < want || (regularSize_ > 0 && bytesRead_ >= static_cast<std::size_t>(regularSize_));
+  atEnd_ = (regularSize_ < 0 ? streamEnded_ : got < want) ||
+           (regularSize_ > 0 && bytesRead_ >= static_cast<std::size_t>(regularSize_));
   return got;
 }
+
+#ifdef _WIN32
+std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
+  const std::size_t got = std::fread(into, 1, size, file_);
+  streamEnded_ = got < size;
+  return got;
+}
+#else
+// A stream may wait for its writer for ever: a stop signal must end the wait, which a read
+// under way does not notice. So the read waits for input first, in a way that does, and
+// takes what there is, so that what came is split without waiting for more.
+std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
+  const int fd = fileno(file_);
+  for (;;) {
+    if (!WaitForInput(fd)) {
+      readError_ = name_ + ": stopped by " + SignalName(StopSignal()) + " while reading";
+      streamEnded_ = true;
+      return 0;
+    }
+    const ssize_t got = ::read(fd, into, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) readError_ = name_ + ": " + std::strerror(errno);
+    streamEnded_ = got <= 0;
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+  }
+}
+#endif
 
 void MessageFile::ReadWholeMessage(InputMessage& message) {
   if (regularSize_ > static_cast<long long>(kLargestMessage)) {
@@ -302,7 +335,7 @@ bool MessageFile::Next(InputMessage& message) {
         return true;
       }
       if (eachOfMbox_) {
-        ReadMore(pending_, kReadChunk);
+        while (pending_.size() < kFromLine.size() && !atEnd_) ReadMore(pending_, kReadChunk);
         isMbox_ = pending_.starts_with(kFromLine);
       }
     }

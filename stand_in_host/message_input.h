@@ -46,6 +46,9 @@ class MessageFile {
   std::string Open();
   // Reads on into `into`, at most `room` bytes; returns how many came.
   std::size_t ReadMore(std::string& into, std::size_t room);
+  // Reads at most `size` bytes of a stream into `into`: fewer when fewer have come so far,
+  // none at its end or an error (readError_).
+  std::size_t ReadStream(char* into, std::size_t size);
   void ReadWholeMessage(InputMessage& message);
   void ReadMboxMessage(InputMessage& message);
 
@@ -56,6 +59,7 @@ class MessageFile {
   long long regularSize_ = -1;  // the size of a regular file; -1 for a stream
   std::size_t bytesRead_ = 0;
   bool atEnd_ = false;  // the end of the file, or a read error (readError_)
+  bool streamEnded_ = false;  // a stream's end, or a read error
   std::string readError_;
   bool opened_ = false;
   bool finished_ = false;

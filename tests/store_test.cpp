@@ -994,6 +994,58 @@ TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
   EXPECT_EQ(ReadFile(Path("out.mbox.lock")), kHeldLock);
 }
 
+TEST_F(StoreTest, StopSignalEndsAWaitForAStreamAtOnce) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  // An mbox of digests from a writer that stays: the first digest whole, the next begun.
+  const std::vector<std::string> posts = NumberedPosts(3);
+  const std::string feed = "From list@example.jp " + std::string(kDate) + "\n" +
+                           ToLineFeeds(MailingListDigest(posts)) + "\nFrom list@example.jp ";
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  const int writer = ::open(Path("feed").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, feed.data(), feed.size()), static_cast<ssize_t>(feed.size()));
+  BackgroundHost host = StartHost(directory_, "split --each --folder maildir feed");
+  // The first digest's posts are in new/: the host is reading on.
+  for (int tries = 0; tries < 10000 && StoredMessages().size() < posts.size(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
+  kill(host.pid, SIGTERM);
+  int status = 0;
+  bool endedWhileTheWriterStayed = false;
+  for (int tries = 0; tries < 1000 && !endedWhileTheWriterStayed; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    endedWhileTheWriterStayed = ::waitpid(host.pid, &status, WNOHANG) == host.pid;
+  }
+  ::close(writer);
+  if (!endedWhileTheWriterStayed) ::waitpid(host.pid, &status, 0);
+  close(host.output);
+  const std::string err = ReadFile(Path("err.txt"));
+  EXPECT_TRUE(endedWhileTheWriterStayed) << "the read went on after SIGTERM";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM) << err;
+  EXPECT_NE(err.find("stopped by SIGTERM: 3 messages stored"), std::string::npos) << err;
+  std::vector<std::string> expected;
+  for (const std::string& post : posts) expected.push_back(AsStored(post));
+  EXPECT_EQ(StoredMessages(), expected);
+  EXPECT_TRUE(Names("tmp").empty());
+}
+
+TEST_F(StoreTest, StopSignalIgnoredAtTheStartStaysIgnored) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  const std::vector<std::string> posts = NumberedPosts(5000);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  // As nohup starts it: SIGHUP ignored.
+  BackgroundHost host = StartHost(directory_, "split -v --mbox out.mbox digest.eml", {}, "err.txt",
+                                  "env --ignore-signal=HUP " + Environment("TESSARUNE_HOST"));
+  char first;
+  ASSERT_EQ(read(host.output, &first, 1), 1);
+  ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
+  kill(host.pid, SIGHUP);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))).size(), posts.size());
+}
+
 TEST_F(StoreTest, JapaneseFolderNamesAreKeptWhole) {
   // 表 and ソ: in Shift-JIS their second byte is that of "\".
   WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost, kQuotedPost}));
