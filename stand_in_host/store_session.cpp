@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "stand_in_host/host_state.h"
 #include "stand_in_host/message_store.h"
@@ -10,6 +11,14 @@
 namespace {
 
 bool failed = false;  // a commit or the closing of the store failed
+
+// The store is opened (its folder made, its locks taken) for the first message stored, not
+// before: a split that stores nothing, refused or not a digest, neither waits for another
+// program's locks nor leaves a new folder behind. A store that could not be opened is not
+// tried again: its locks would be waited for anew with every message.
+enum class Opening { kNotYet, kOpen, kFailed };
+Opening opening = Opening::kNotYet;
+std::string openingError;
 
 void Print(const std::string& line) { std::fprintf(stderr, "tessarune: %s\n", line.c_str()); }
 
@@ -36,7 +45,16 @@ void Release() {
 }  // namespace
 
 bool StoreMessage(std::string_view message, std::string& where, std::string& error) {
-  return Host().store->Store(message, where, error);
+  MessageStore& store = *Host().store;
+  if (opening == Opening::kNotYet) {
+    openingError = store.Open();
+    opening = openingError.empty() ? Opening::kOpen : Opening::kFailed;
+  }
+  if (opening == Opening::kFailed) {
+    error = openingError;
+    return false;
+  }
+  return store.Store(message, where, error);
 }
 
 void CommitBeforeInformationBox() {

@@ -550,6 +550,31 @@ TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
   }
 }
 
+TEST_F(StoreTest, SplitThatStoresNothingMakesNoFolderAndTakesNoLock) {
+  const std::string notADigest = "From: a@example.jp\r\nSubject: hi\r\n\r\nhello\r\n";
+  const Variables lockWait = {{"TESSARUNE_TEST_LOCK_WAIT", "2000"}};
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string folder;
+    bool locked;  // another program holds the mbox's dot-lock
+  } cases[] = {
+      {"Maildir", "--folder maildir", "maildir", false},
+      {"mbox", "--mbox out.mbox", "out.mbox", false},
+      {"mbox locked by another program", "--mbox out.mbox", "out.mbox", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.locked) WriteFile(Path("out.mbox.lock"), kHeldLock);
+    const HostRun run = Split(c.arguments, notADigest, lockWait);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(BoxLines(run.err), "result (warning): ばらし対象ではなさそうです\n");
+    EXPECT_FALSE(fs::exists(Path(c.folder)));
+    EXPECT_EQ(fs::exists(Path("out.mbox.lock")), c.locked);
+    fs::remove(Path("out.mbox.lock"));
+  }
+}
+
 // The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
 // for leaks, so a sanitizer build does without that check there.
 std::string Traced(const std::string& options) {
