@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #ifdef __linux__
@@ -287,8 +287,8 @@ std::optional<LockFileOwner> ReadLockFileOwner(const std::string& path) {
   }
   const long long age = static_cast<long long>(std::time(nullptr)) - status.st_mtime;
   const bool gone = id > 0 && id <= static_cast<unsigned long>(INT_MAX) &&
-                    !IsOnSharedFileSystem(file.handle()) &&
-                    kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+                    !IsOnSharedFileSystem(file.handle()) && kill(static_cast<pid_t>(id), 0) != 0 &&
+                    errno == ESRCH;
   return LockFileOwner{id, std::chrono::seconds(age), gone};
 }
 

@@ -184,9 +184,9 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to, bool& 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  HANDLE handle = CreateFileW(Wide(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<FileIdentity> identity = IdentityOfHandle(handle);
   CloseHandle(handle);
@@ -227,10 +227,9 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
 
 std::optional<LockFileOwner> ReadLockFileOwner(const std::string& path) {
   const std::wstring wide = Wide(path);
-  const SystemFile file = FromHandle(CreateFileW(wide.c_str(), GENERIC_READ,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                     FILE_SHARE_DELETE,
-                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  const SystemFile file = FromHandle(CreateFileW(
+      wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, 0, nullptr));
   FILETIME written;
   if (!file.IsOpen() || !GetFileTime(file.handle(), nullptr, nullptr, &written)) {
     return std::nullopt;

@@ -138,7 +138,7 @@ class MboxStore : public MessageStore {
   std::string date_;
   DotLock dotLock_;
   SystemFile file_;
-  bool newName_ = false;       // this split created the file: its name must be made durable
+  bool newName_ = false;   // this split created the file: its name must be made durable
   int lineEndsFirst_ = 0;  // written before the next entry, to end the file's last message
   bool unsynced_ = false;
   long long end_ = 0;  // the size of the file, as this split has written it

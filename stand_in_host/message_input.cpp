@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "stand_in_host/file_mapping.h"
-#include "stand_in_host/stored_text.h"
-
 #include "stand_in_host/signals.h"
+#include "stand_in_host/stored_text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -135,6 +134,44 @@ void MakeHostText(std::string bytes, InputMessage& message) {
   message.text = std::move(bytes);
 }
 
+// What the host's text of a mapped file takes: the bytes up to the first NUL, and the
+// bare LFs among them.
+struct MappedText {
+  std::size_t size = 0;
+  std::size_t nulOffset = std::string::npos;
+  std::size_t bareLineFeeds = 0;
+};
+
+void MeasureMapped(std::string_view bytes, void* context) {
+  MappedText& text = *static_cast<MappedText*>(context);
+  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+  if (nul != nullptr) {
+    text.nulOffset = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
+  }
+  text.size = nul == nullptr ? bytes.size() : text.nulOffset;
+  ForEachBareLineFeed(bytes.substr(0, text.size), '\0', [&](std::size_t) { ++text.bareLineFeeds; });
+}
+
+// Copies the measured bytes to `into`, room made for them and the CRs to put in.
+struct MappedCopy {
+  std::size_t size;
+  char* into;
+};
+
+void CopyMapped(std::string_view bytes, void* context) {
+  const MappedCopy& copy = *static_cast<const MappedCopy*>(context);
+  const std::string_view text = bytes.substr(0, copy.size);
+  char* to = copy.into;
+  std::size_t copied = 0;
+  ForEachBareLineFeed(text, '\0', [&](std::size_t lineFeed) {
+    to = std::copy(text.data() + copied, text.data() + lineFeed, to);
+    *to++ = '\r';
+    *to++ = '\n';
+    copied = lineFeed + 1;
+  });
+  std::copy(text.data() + copied, text.data() + text.size(), to);
+}
+
 // A line that an mbox writer quoted: one or more ">", then "From ".
 bool IsQuotedFromLine(std::string_view line) {
   return line.starts_with('>') && IsMboxrdFromLine(line);
@@ -240,6 +277,25 @@ std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
 }
 #endif
 
+// The file is read twice through its mapping, measured and then copied, all of it into
+// room sized once; the room is made between the two reads, where nothing reads the mapping.
+void MessageFile::TakeMapped(const FileMapping& mapping, InputMessage& message) {
+  MappedText text;
+  bool whole = mapping.Read(MeasureMapped, &text);
+  if (whole) {
+    message.text.resize(text.size + text.bareLineFeeds);
+    MappedCopy copy = {text.size, message.text.data()};
+    whole = mapping.Read(CopyMapped, &copy);
+  }
+  // Cut within a page, the file reads as NULs up to the page's end instead.
+  if (!whole || RegularFileSize(file_) < regularSize_) {
+    message.text = {};
+    message.error = name_ + ": cut short by another program while it was read";
+    return;
+  }
+  message.nulOffset = text.nulOffset;
+}
+
 void MessageFile::ReadWholeMessage(InputMessage& message) {
   if (regularSize_ > static_cast<long long>(kLargestMessage)) {
     message.error = TooLarge(name_);
@@ -249,7 +305,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   if (regularSize_ > 0) {
     const FileMapping mapping(file_, static_cast<std::size_t>(regularSize_));
     if (mapping.Mapped()) {
-      TakeConverted(Measured({mapping.Bytes()}), message, [](std::size_t) {});
+      TakeMapped(mapping, message);
       return;
     }
   }

@@ -163,8 +163,7 @@ TEST_F(StoreTest, MboxGetsAnEmptyLineBeforeTheNextMessage) {
        "From a@b " + std::string(kDate) + "\r\n\r\nlast\r\n", "\r\n"},
       {"no empty line after the last message, LF", "From a@b " + std::string(kDate) + "\n\nx\n",
        "\r\n"},
-      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid",
-       "\r\n\r\n"},
+      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid", "\r\n\r\n"},
       {"cut after a CR", "From a@b " + std::string(kDate) + "\r\n\r\ncut\r", "\r\n\r\n"},
       {"one byte", "x", "\r\n\r\n"},
   };
@@ -915,8 +914,8 @@ TEST_F(StoreTest, EntryAfterAPartOfOneThatCouldNotBeCutOffStartsAfterAnEmptyLine
   const std::string limited =
       "prlimit --fsize=" + std::to_string(kLimit) + ":unlimited " +
       Traced("-o /dev/null -e trace=ftruncate -e inject=ftruncate:error=EIO:delay_exit=2000000");
-  BackgroundHost host = StartHost(directory_, "split --mbox out.mbox digest.eml", {}, "err.txt",
-                                  limited);
+  BackgroundHost host =
+      StartHost(directory_, "split --mbox out.mbox digest.eml", {}, "err.txt", limited);
   for (int tries = 0; tries < 10000; ++tries) {
     std::error_code error;
     if (fs::file_size(Path("out.mbox"), error) == kLimit) break;
@@ -934,6 +933,50 @@ TEST_F(StoreTest, EntryAfterAPartOfOneThatCouldNotBeCutOffStartsAfterAnEmptyLine
   ASSERT_EQ(messages.size(), 3u) << "the first, the part of the second, the third";
   EXPECT_EQ(messages[0], AsStored(posts[0]));
   EXPECT_EQ(messages[2], AsStored(posts[2]));
+}
+
+// Whether the process `pid` has the file `name` mapped.
+bool HasMapped(pid_t pid, const std::string& name) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/maps").find(name) != std::string::npos;
+}
+
+TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  const std::vector<std::string> posts = NumberedPosts(2);
+  WriteFile(Path("first.eml"), MailingListDigest(posts));
+  // The second file's mapping is held up, time for another program to cut the file short
+  // before the host reads it; by then the first file's posts are stored and the mbox locked.
+  const std::string held =
+      Traced("-o /dev/null -e trace=madvise -e inject=madvise:delay_exit=2000000:when=2");
+  const struct {
+    const char* name;
+    std::uintmax_t size;
+  } cuts[] = {{"within a page", 100}, {"at a page's end", 8192}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    fs::remove(Path("out.mbox"));
+    WriteFile(Path("big.eml"),
+              MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
+    BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
+                                    {}, "err.txt", held);
+    bool mapped = false;
+    for (int tries = 0; tries < 10000 && !mapped; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const pid_t split = ChildOf(host.pid);
+      mapped = split > 0 && HasMapped(split, "big.eml");
+    }
+    ASSERT_TRUE(mapped);
+    fs::resize_file(Path("big.eml"), cut.size);
+    const HostRun run = FinishHost(host, directory_);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("big.eml: cut short by another program while it was read"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+    std::vector<std::string> expected;
+    for (const std::string& post : posts) expected.push_back(AsStored(post));
+    EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
 }
 
 TEST_F(StoreTest, FewOpenFilesAllowedLoseNoMessages) {
