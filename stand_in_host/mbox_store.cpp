@@ -20,14 +20,21 @@
 #include "stand_in_host/mbox_lock.h"
 #include "stand_in_host/message_store.h"
 #include "stand_in_host/stored_text.h"
+#include "stand_in_host/terminal_output.h"
 
 namespace {
+
+// Told when --crlf writes an mbox on a system whose line end is LF.
+constexpr char kCrLfNote[] =
+    ": stored with CR LF line ends (--crlf), for byte-exact comparison only: mail tools "
+    "(formail, nmh, mailutils, s-nail) misread such an mbox";
 
 class MboxStore : public MessageStore {
  public:
   MboxStore(std::string file, const StoreSettings& settings)
       : path_(std::move(file)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
+        crLfAsked_(!toLineFeeds_ && StoresLineFeeds(LineEnds::kSystem)),
         lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
         flush_(settings.flushToDisk),
         lockWait_(settings.lockWaitMilliseconds),
@@ -41,7 +48,9 @@ class MboxStore : public MessageStore {
     if (!file_.IsOpen()) return FileError(path_);
     if (!IsRegularFile(file_)) return path_ + ": not a regular file";
     if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
-    return FindTheEnd() ? std::string() : FileError(path_);
+    if (!FindTheEnd()) return FileError(path_);
+    if (crLfAsked_) Notice(path_ + kCrLfNote);
+    return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
@@ -132,6 +141,7 @@ class MboxStore : public MessageStore {
 
   std::string path_;
   bool toLineFeeds_;
+  bool crLfAsked_;  // CR LF stored where LF is the system's line end
   std::string lineEnd_;
   bool flush_;
   std::chrono::milliseconds lockWait_;

@@ -67,12 +67,16 @@ TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
     std::string digest;
     std::string options;
     std::string lineEnd;
+    bool noted;  // an mbox of CR LF lines, where the mail tools expect LF: said so
   } cases[] = {
-      {"CR LF digest", kTwoPostDigest, "", StoredLineEnd()},
-      {"LF digest", ToLineFeeds(kTwoPostDigest), "", StoredLineEnd()},
-      {"CR LF digest, --crlf", kTwoPostDigest, "--crlf ", "\r\n"},
-      {"LF digest, --crlf", ToLineFeeds(kTwoPostDigest), "--crlf ", "\r\n"},
+      {"CR LF digest", kTwoPostDigest, "", StoredLineEnd(), false},
+      {"LF digest", ToLineFeeds(kTwoPostDigest), "", StoredLineEnd(), false},
+      {"CR LF digest, --crlf", kTwoPostDigest, "--crlf ", "\r\n", !UnderWine()},
+      {"LF digest, --crlf", ToLineFeeds(kTwoPostDigest), "--crlf ", "\r\n", !UnderWine()},
   };
+  const std::string note =
+      "tessarune: out.mbox: stored with CR LF line ends (--crlf), for byte-exact comparison "
+      "only: mail tools (formail, nmh, mailutils, s-nail) misread such an mbox\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Path("maildir"));
@@ -86,6 +90,7 @@ TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
 
     const HostRun mbox = Split(c.options + "--mbox out.mbox", c.digest);
     EXPECT_EQ(mbox.status, 0) << mbox.err;
+    EXPECT_EQ(mbox.err, (c.noted ? note : "") + kCountOfTwo);
     EXPECT_EQ(ReadFile(Path("out.mbox")), WithLineEnds(kTwoPostMbox, c.lineEnd));
   }
 }
