@@ -339,6 +339,10 @@ bool IsCountBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kInformation;
 }
 
+bool IsOutOfMemoryBox(const ShownBox& box) {
+  return box.title == kResultTitle && box.text == kMallocFailedText;
+}
+
 bool IsNotADigestBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kWarning && box.text == kNotADigestText;
 }
@@ -374,7 +378,8 @@ CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
   } else if (std::any_of(boxes.begin(), boxes.end(), IsNotADigestBox)) {
     result.outcome = Outcome::kNotADigest;
   }
-  if (failed > 0 || host.hostFunctionFailures > functionFailures) {
+  if (failed > 0 || host.hostFunctionFailures > functionFailures ||
+      std::any_of(boxes.begin(), boxes.end(), IsOutOfMemoryBox)) {
     result.status = kUsageOrIoError;
     result.outcome = Outcome::kFailed;
   }
