@@ -48,6 +48,7 @@ class StoreTest : public HostProgram {
   HostRun Split(const std::string& arguments, const std::string& digest, Variables variables = {}) {
     WriteFile(Path("digest.eml"), digest);
     variables.emplace("TESSARUNE_TEST_CLOCK", kClock);
+    variables.emplace("TZ", "UTC0");  // the time zone kDate is in
     return Host("split " + arguments + " digest.eml", variables);
   }
 
@@ -128,15 +129,24 @@ TEST_F(StoreTest, FromLineNamesTheSenderOfEachMessage) {
 }
 
 TEST_F(StoreTest, FromLineDateIsInAsctimeForm) {
+  // In local time, as procmail and mutt write it.
   const struct {
     const char* clock;
+    const char* timeZone;
     std::string date;
-  } cases[] = {{kClock, kDate}, {"1797877800", "Mon Dec 21 18:30:00 2026"}};
+  } cases[] = {
+      {kClock, "UTC0", kDate},
+      {kClock, "JST-9", "Tue Dec  1 17:05:09 2026"},
+      {"1797877800", "UTC0", "Mon Dec 21 18:30:00 2026"},
+      {"1797877800", "EST5", "Mon Dec 21 13:30:00 2026"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.date);
+    SCOPED_TRACE(std::string(c.timeZone) + ": " + c.date);
     fs::remove(Path("out.mbox"));
     WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
-    ASSERT_EQ(Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_CLOCK", c.clock}}).status,
+    ASSERT_EQ(Host("split --mbox out.mbox digest.eml",
+                   {{"TESSARUNE_TEST_CLOCK", c.clock}, {"TZ", c.timeZone}})
+                  .status,
               0);
     EXPECT_TRUE(
         ReadFile(Path("out.mbox")).starts_with("From taro@example.jp " + c.date + StoredLineEnd()));
