@@ -402,11 +402,6 @@ std::vector<std::string> TaggedPosts(int count, const std::string& tag) {
   return posts;
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> texts) {
-  std::sort(texts.begin(), texts.end());
-  return texts;
-}
-
 std::ptrdiff_t CountOf(const std::string& text, const std::string& part) {
   std::ptrdiff_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -823,7 +818,7 @@ TEST_F(StoreTest, NameTakenInNewMeanwhileIsNotReplaced) {
   stored.erase(std::find(stored.begin(), stored.end(), "another program's message\n"));
   std::vector<std::string> expected;
   for (const std::string& post : NumberedPosts(3)) expected.push_back(AsStored(post));
-  EXPECT_EQ(Sorted(stored), Sorted(expected));
+  EXPECT_EQ(stored, expected) << "in the split's order";
   EXPECT_TRUE(Names("tmp").empty());
 }
 
