@@ -176,6 +176,7 @@ class MaildirStore : public MessageStore {
     for (std::string& error : from.errors) into.errors.push_back(std::move(error));
     for (std::string& note : from.notes) into.notes.push_back(std::move(note));
     into.messagesLost += from.messagesLost;
+    for (std::string& where : from.lost) into.lost.push_back(std::move(where));
   }
 
   std::string Sub(const char* sub) const { return directory_ + kSeparator + sub; }
@@ -242,6 +243,7 @@ class MaildirStore : public MessageStore {
   void Lose(const std::string& name, const std::string& reason, CommitResult& result) {
     RemoveFile(Temporary(name));
     result.errors.push_back(InNew(name) + ": not stored after all: " + reason);
+    result.lost.push_back(InNew(name));
     ++result.messagesLost;
   }
 

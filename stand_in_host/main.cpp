@@ -77,6 +77,7 @@ constexpr char kUsage[] =
     "                 comparison with its text (by default lines are stored with the\n"
     "                 system's own line end); mail tools misread such an mbox\n"
     "  -v             print the path of each stored message on standard output, in order\n"
+    "                 (\"not stored after all: PATH\" takes one back whose flush failed)\n"
     "  --each         split each FILE in turn as a selection of one, and each message of\n"
     "                 a FILE that is an mbox (begins with a \"From \" line); then print a\n"
     "                 summary: digests split, messages made, messages that were not\n"

@@ -12,6 +12,9 @@ namespace {
 
 bool failed = false;  // a commit or the closing of the store failed
 
+// In front of the path of a message -v printed that is not stored after all.
+constexpr char kTakenBack[] = "not stored after all: ";
+
 // The store is opened (its folder made, its locks taken) for the first message stored, not
 // before: a split that stores nothing, refused or not a digest, neither waits for another
 // program's locks nor leaves a new folder behind. A store that could not be opened is not
@@ -28,6 +31,10 @@ void Commit() {
   const CommitResult result = host.store->Commit();
   for (const std::string& note : result.notes) Print(note);
   for (const std::string& error : result.errors) Print(error);
+  // -v printed their paths when they were stored: it takes them back where it printed them.
+  if (host.verbose) {
+    for (const std::string& where : result.lost) std::printf("%s%s\n", kTakenBack, where.c_str());
+  }
   host.storesFailed += result.messagesLost;
   if (!result.errors.empty()) failed = true;
 }

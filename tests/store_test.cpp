@@ -668,6 +668,8 @@ TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("1 of 4 messages could not be stored"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\nnot stored after all: " + secondPath + "\n"))
+        << "-v takes back the path it printed: " << run.out;
     std::vector<std::string> kept;
     for (int n : {0, 2, 3}) kept.push_back(AsStored(posts[n]));
     EXPECT_EQ(StoredMessages(), kept);
