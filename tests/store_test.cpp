@@ -947,9 +947,16 @@ TEST_F(StoreTest, EntryAfterAPartOfOneThatCouldNotBeCutOffStartsAfterAnEmptyLine
   EXPECT_EQ(messages[2], AsStored(posts[2]));
 }
 
-// Whether the process `pid` has the file `name` mapped.
+// Whether the process `pid` has the file `name` mapped (false too once it has ended).
 bool HasMapped(pid_t pid, const std::string& name) {
-  return ReadFile("/proc/" + std::to_string(pid) + "/maps").find(name) != std::string::npos;
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+  std::string maps;
+  char buffer[4096];
+  for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    maps.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (fd >= 0) ::close(fd);
+  return maps.find(name) != std::string::npos;
 }
 
 TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
