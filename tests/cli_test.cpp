@@ -397,7 +397,7 @@ TEST_F(HostProgram, AllocationFailuresShowMallocNg) {
         Host("split --folder maildir big.eml",
              {{"TESSARUNE_TEST_LOG", "calls.log"}, {c.limit, std::to_string(kSize / 2)}});
     if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 2) << "too little memory" << run.err;
     EXPECT_EQ(run.err, "result (error): malloc NG\n");
     const std::vector<std::string> log = CallLog();
     ASSERT_GE(log.size(), 2u);

@@ -652,8 +652,8 @@ TEST_F(CommandLine, DigestBeyondTheHeapEndsInABoxOrAnError) {
   if (run.status == 0) {
     EXPECT_EQ(run.err, kListServiceCount);
     EXPECT_EQ(stored, 3u);
-  } else if (run.status == 1) {
-    EXPECT_EQ(run.err, "result (error): malloc NG\n");
+  } else if (run.err == "result (error): malloc NG\n") {
+    EXPECT_EQ(run.status, 2) << "too little memory";
     EXPECT_EQ(stored, 0u);
   } else {
     EXPECT_EQ(run.status, 2) << run.err;

@@ -25,8 +25,13 @@ class MailToolsTest : public HostProgram {
     if (UnderWine()) GTEST_SKIP() << "the Windows host keeps CR LF line ends, as Windows does";
   }
 
+  // Runs `command` in the test's directory, with a home and a mail spool of the test's own.
   int Shell(const std::string& command) {
-    return std::system(("cd " + Quote(directory_.string()) + " && " + command).c_str());
+    fs::create_directories(Path("home"));
+    return std::system(("cd " + Quote(directory_.string()) +
+                        " && HOME=" + Quote(Path("home").string()) +
+                        " MAIL=" + Quote(Path("spool").string()) + " " + command)
+                           .c_str());
   }
 
   // The files of a directory, sorted by name.
@@ -158,6 +163,34 @@ TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
       EXPECT_EQ(Each(PythonMailbox("mbox", "out.mbox"), Unquoted), inMbox) << "mailbox.mbox";
       fs::remove_all(Path("python"));
       EXPECT_EQ(PythonMailbox("maildir", "maildir"), inMaildir) << "mailbox.Maildir";
+    }
+  }
+}
+
+TEST_F(MailToolsTest, PostsAppendedAfterAMessageWithoutAnEmptyLineAreTheirOwn) {
+  const std::string earlier = "From a@example.jp Tue Dec  1 08:05:09 2026\nSubject: earlier\n\n";
+  const struct {
+    const char* name;
+    std::string mbox;
+  } cases[] = {
+      {"the last line ended, no empty line (mutt, dovecot-lda)", earlier + "body\n"},
+      {"the last line cut by a crash", earlier + "bo"},
+  };
+  const std::vector<std::string> posts = NumberedPosts(2);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  std::vector<std::string> split;
+  for (const std::string& post : posts) split.push_back(InMbox(post));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* made : {"formail", "home", "python"}) fs::remove_all(Path(made));
+    WriteFile(Path("out.mbox"), c.mbox);
+    ASSERT_EQ(Host("split --mbox out.mbox digest.eml").status, 0);
+    for (const auto& [tool, read] :
+         {std::pair{"formail -s", Each(Formail("out.mbox"), EntryMessage)},
+          std::pair{"inc -file", Each(Inc("out.mbox"), Unquoted)},
+          std::pair{"mailbox.mbox", Each(PythonMailbox("mbox", "out.mbox"), Unquoted)}}) {
+      ASSERT_EQ(read.size(), 3u) << tool << ": the earlier message and the two posts";
+      EXPECT_EQ(std::vector<std::string>(read.begin() + 1, read.end()), split) << tool;
     }
   }
 }

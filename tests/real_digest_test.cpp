@@ -98,7 +98,7 @@ TEST_F(HostProgram, MemoryRunningOutWhileDecodingADigestShowsMallocNg) {
   const HostRun run = Host("split --folder maildir big.eml",
                            {{"TESSARUNE_TEST_HEAP_LIMIT_AT_RELEASE", std::to_string(kSize / 2)}});
   if (run.err.find("cannot be set") != std::string::npos) GTEST_SKIP() << run.err;
-  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.err, "result (error): malloc NG\n");
   EXPECT_TRUE(StoredMessages().empty());
 }

@@ -48,6 +48,7 @@ class StoreTest : public HostProgram {
   HostRun Split(const std::string& arguments, const std::string& digest, Variables variables = {}) {
     WriteFile(Path("digest.eml"), digest);
     variables.emplace("TESSARUNE_TEST_CLOCK", kClock);
+    variables.emplace("TZ", "UTC0");  // the time zone kDate is in
     return Host("split " + arguments + " digest.eml", variables);
   }
 
@@ -67,12 +68,16 @@ TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
     std::string digest;
     std::string options;
     std::string lineEnd;
+    bool noted;  // an mbox of CR LF lines, where the mail tools expect LF: said so
   } cases[] = {
-      {"CR LF digest", kTwoPostDigest, "", StoredLineEnd()},
-      {"LF digest", ToLineFeeds(kTwoPostDigest), "", StoredLineEnd()},
-      {"CR LF digest, --crlf", kTwoPostDigest, "--crlf ", "\r\n"},
-      {"LF digest, --crlf", ToLineFeeds(kTwoPostDigest), "--crlf ", "\r\n"},
+      {"CR LF digest", kTwoPostDigest, "", StoredLineEnd(), false},
+      {"LF digest", ToLineFeeds(kTwoPostDigest), "", StoredLineEnd(), false},
+      {"CR LF digest, --crlf", kTwoPostDigest, "--crlf ", "\r\n", !UnderWine()},
+      {"LF digest, --crlf", ToLineFeeds(kTwoPostDigest), "--crlf ", "\r\n", !UnderWine()},
   };
+  const std::string note =
+      "tessarune: out.mbox: stored with CR LF line ends (--crlf), for byte-exact comparison "
+      "only: mail tools (formail, nmh, mailutils, s-nail) misread such an mbox\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Path("maildir"));
@@ -86,6 +91,7 @@ TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
 
     const HostRun mbox = Split(c.options + "--mbox out.mbox", c.digest);
     EXPECT_EQ(mbox.status, 0) << mbox.err;
+    EXPECT_EQ(mbox.err, (c.noted ? note : "") + kCountOfTwo);
     EXPECT_EQ(ReadFile(Path("out.mbox")), WithLineEnds(kTwoPostMbox, c.lineEnd));
   }
 }
@@ -123,15 +129,24 @@ TEST_F(StoreTest, FromLineNamesTheSenderOfEachMessage) {
 }
 
 TEST_F(StoreTest, FromLineDateIsInAsctimeForm) {
+  // In local time, as procmail and mutt write it.
   const struct {
     const char* clock;
+    const char* timeZone;
     std::string date;
-  } cases[] = {{kClock, kDate}, {"1797877800", "Mon Dec 21 18:30:00 2026"}};
+  } cases[] = {
+      {kClock, "UTC0", kDate},
+      {kClock, "JST-9", "Tue Dec  1 17:05:09 2026"},
+      {"1797877800", "UTC0", "Mon Dec 21 18:30:00 2026"},
+      {"1797877800", "EST5", "Mon Dec 21 13:30:00 2026"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.date);
+    SCOPED_TRACE(std::string(c.timeZone) + ": " + c.date);
     fs::remove(Path("out.mbox"));
     WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
-    ASSERT_EQ(Host("split --mbox out.mbox digest.eml", {{"TESSARUNE_TEST_CLOCK", c.clock}}).status,
+    ASSERT_EQ(Host("split --mbox out.mbox digest.eml",
+                   {{"TESSARUNE_TEST_CLOCK", c.clock}, {"TZ", c.timeZone}})
+                  .status,
               0);
     EXPECT_TRUE(
         ReadFile(Path("out.mbox")).starts_with("From taro@example.jp " + c.date + StoredLineEnd()));
@@ -146,7 +161,7 @@ TEST_F(StoreTest, FromLineDateIsInAsctimeForm) {
   EXPECT_TRUE(std::regex_match(mbox.substr(0, mbox.find('\n')), now)) << mbox;
 }
 
-TEST_F(StoreTest, CutMboxGetsALineEndBeforeTheNextMessage) {
+TEST_F(StoreTest, MboxGetsAnEmptyLineBeforeTheNextMessage) {
   const std::string entry =
       std::string("From taro@example.jp ") + kDate + "\r\n" + kPlainPost + "\r\n";
   const struct {
@@ -157,8 +172,15 @@ TEST_F(StoreTest, CutMboxGetsALineEndBeforeTheNextMessage) {
       {"no file", "", ""},
       {"empty file", "", ""},
       {"whole messages", "From a@b " + std::string(kDate) + "\r\n\r\nwhole\r\n\r\n", ""},
-      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid", "\r\n"},
-      {"cut after a CR", "From a@b " + std::string(kDate) + "\r\n\r\ncut\r", "\r\n"},
+      {"whole messages, LF", "From a@b " + std::string(kDate) + "\n\nwhole\n\n", ""},
+      {"only an empty line", "\n", ""},
+      {"no empty line after the last message (mutt)",
+       "From a@b " + std::string(kDate) + "\r\n\r\nlast\r\n", "\r\n"},
+      {"no empty line after the last message, LF", "From a@b " + std::string(kDate) + "\n\nx\n",
+       "\r\n"},
+      {"cut in a line", "From a@b " + std::string(kDate) + "\r\n\r\ncut in the mid", "\r\n\r\n"},
+      {"cut after a CR", "From a@b " + std::string(kDate) + "\r\n\r\ncut\r", "\r\n\r\n"},
+      {"one byte", "x", "\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,6 +345,9 @@ class HeldWriteLock {
   bool held_ = false;
 };
 
+// A dot-lock of a program that runs: this test's own.
+const std::string kHeldLock = std::to_string(::getpid()) + "\n";
+
 TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
   const std::string before = std::string("From a@b ") + kDate + "\n\nearlier\n\n";
   const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
@@ -330,14 +355,14 @@ TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
   {
     SCOPED_TRACE("dot-lock held");
     WriteFile(Path("out.mbox"), before);
-    WriteFile(Path("out.mbox.lock"), "4242\n");
+    WriteFile(Path("out.mbox.lock"), kHeldLock);
     const HostRun run = Split("--mbox out.mbox", digest, shortWait);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("out.mbox.lock: still locked by another program"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(Path("out.mbox")), before);
-    EXPECT_EQ(ReadFile(Path("out.mbox.lock")), "4242\n");
+    EXPECT_EQ(ReadFile(Path("out.mbox.lock")), kHeldLock);
     fs::remove(Path("out.mbox.lock"));
   }
   {
@@ -353,7 +378,7 @@ TEST_F(StoreTest, HeldLocksAreWaitedForBoundedlyAndThenNothingIsWritten) {
   }
   {
     SCOPED_TRACE("dot-lock released during the wait");
-    WriteFile(Path("out.mbox.lock"), "4242\n");
+    WriteFile(Path("out.mbox.lock"), kHeldLock);
     std::thread release([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       fs::remove(Path("out.mbox.lock"));
@@ -375,11 +400,6 @@ std::vector<std::string> TaggedPosts(int count, const std::string& tag) {
                     tag + "\r\n\r\nbody " + std::to_string(n) + "\r\n");
   }
   return posts;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> texts) {
-  std::sort(texts.begin(), texts.end());
-  return texts;
 }
 
 std::ptrdiff_t CountOf(const std::string& text, const std::string& part) {
@@ -448,6 +468,120 @@ TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
     ASSERT_EQ(messages[i], AsStored(posts[i])) << i;
   }
   EXPECT_EQ(messages[3000], delivered.substr(delivered.find('\n') + 1));
+}
+
+TEST_F(StoreTest, MboxNamedDashIsTheFileOfThatName) {
+  const std::string digest = MailingListDigest({kQuotedPost});
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string input;
+    bool refused;
+  } cases[] = {
+      {"the digest is the file -", "split --mbox - ./-", "/dev/null", true},
+      {"the digest is standard input, another file", "split --mbox - -", "digest.eml", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path("-"), digest);
+    WriteFile(Path("digest.eml"), digest);
+    const HostRun run = Host(c.arguments, {}, Environment("TESSARUNE_HOST"),
+                             c.input == "/dev/null" ? c.input : Path(c.input).string());
+    EXPECT_EQ(run.status, c.refused ? 2 : 0) << run.err;
+    EXPECT_EQ(run.err.find("is also a selected message") != std::string::npos, c.refused)
+        << run.err;
+    const std::string mbox = ReadFile(Path("-"));
+    if (c.refused) {
+      EXPECT_EQ(mbox, digest);
+    } else {
+      EXPECT_EQ(EntryMessages(mbox.substr(digest.size())),
+                std::vector<std::string>{AsStored(kQuotedPost)});
+    }
+    EXPECT_FALSE(fs::exists(Path("-.lock")));
+  }
+}
+
+TEST_F(StoreTest, MboxWithTheLongestNameItsLockTakesIsLocked) {
+  // The lock's name, the mbox's and ".lock", may be as long as a name of the directory.
+  for (const std::size_t length : {std::size_t{200}, std::size_t{225}, std::size_t{250}}) {
+    SCOPED_TRACE(std::to_string(length) + " bytes");
+    const std::string mbox(length, 'm');
+    const HostRun run = Split("--mbox " + mbox, MailingListDigest({kQuotedPost}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(EntryMessages(ReadFile(Path(mbox))), std::vector<std::string>{AsStored(kQuotedPost)});
+    std::set<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      entries.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, (std::set<std::string>{"digest.eml", "err.txt", "out.txt", mbox}));
+    fs::remove(Path(mbox));
+  }
+}
+
+TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
+  // The id of a process that has ended.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string endedLock = std::to_string(ended) + "\n";
+  const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
+  const struct {
+    const char* name;
+    std::string lock;
+    std::chrono::minutes age;
+    bool stale;
+  } cases[] = {
+      {"its process ended", endedLock, std::chrono::minutes(0), !UnderWine()},
+      {"its process runs", kHeldLock, std::chrono::minutes(0), false},
+      {"its process runs, untouched for 6 minutes", kHeldLock, std::chrono::minutes(6), true},
+      {"its process runs, untouched for 4 minutes", kHeldLock, std::chrono::minutes(4), false},
+      {"no process id", "", std::chrono::minutes(0), false},
+      {"no process id, untouched for 6 minutes", "", std::chrono::minutes(6), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("out.mbox"));
+    WriteFile(Path("out.mbox.lock"), c.lock);
+    fs::last_write_time(Path("out.mbox.lock"), fs::file_time_type::clock::now() - c.age);
+    const HostRun run = Split("--mbox out.mbox", MailingListDigest({kPlainPost}), shortWait);
+    EXPECT_EQ(run.err.find("out.mbox.lock: removed a stale lock") != std::string::npos, c.stale)
+        << run.err;
+    if (c.stale) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))),
+                std::vector<std::string>{AsStored(kPlainPost)});
+      EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+    } else {
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("still locked by another program"), std::string::npos) << run.err;
+      EXPECT_EQ(ReadFile(Path("out.mbox.lock")), c.lock);
+    }
+  }
+}
+
+TEST_F(StoreTest, SplitThatStoresNothingMakesNoFolderAndTakesNoLock) {
+  const std::string notADigest = "From: a@example.jp\r\nSubject: hi\r\n\r\nhello\r\n";
+  const Variables lockWait = {{"TESSARUNE_TEST_LOCK_WAIT", "2000"}};
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string folder;
+    bool locked;  // another program holds the mbox's dot-lock
+  } cases[] = {
+      {"Maildir", "--folder maildir", "maildir", false},
+      {"mbox", "--mbox out.mbox", "out.mbox", false},
+      {"mbox locked by another program", "--mbox out.mbox", "out.mbox", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.locked) WriteFile(Path("out.mbox.lock"), kHeldLock);
+    const HostRun run = Split(c.arguments, notADigest, lockWait);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(BoxLines(run.err), "result (warning): ばらし対象ではなさそうです\n");
+    EXPECT_FALSE(fs::exists(Path(c.folder)));
+    EXPECT_EQ(fs::exists(Path("out.mbox.lock")), c.locked);
+    fs::remove(Path("out.mbox.lock"));
+  }
 }
 
 // The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
@@ -534,6 +668,8 @@ TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("1 of 4 messages could not be stored"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\nnot stored after all: " + secondPath + "\n"))
+        << "-v takes back the path it printed: " << run.out;
     std::vector<std::string> kept;
     for (int n : {0, 2, 3}) kept.push_back(AsStored(posts[n]));
     EXPECT_EQ(StoredMessages(), kept);
@@ -684,7 +820,7 @@ TEST_F(StoreTest, NameTakenInNewMeanwhileIsNotReplaced) {
   stored.erase(std::find(stored.begin(), stored.end(), "another program's message\n"));
   std::vector<std::string> expected;
   for (const std::string& post : NumberedPosts(3)) expected.push_back(AsStored(post));
-  EXPECT_EQ(Sorted(stored), Sorted(expected));
+  EXPECT_EQ(stored, expected) << "in the split's order";
   EXPECT_TRUE(Names("tmp").empty());
 }
 
@@ -769,6 +905,99 @@ TEST_F(StoreTest, FileSizeLimitIsAStoreFailureNotAKill) {
   EXPECT_TRUE(ReadFile(Path("out.mbox")) == full);
 }
 
+// The pid of the one child of `parent`, 0 while it has none.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+TEST_F(StoreTest, EntryAfterAPartOfOneThatCouldNotBeCutOffStartsAfterAnEmptyLine) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  // The second post passes the file size limit and is written in part; cutting that part
+  // off fails. Meanwhile the limit is lifted, so the third post is written after the part.
+  const std::vector<std::string> posts = {MailPost(1, std::string(10000, 'x') + "\r\n"),
+                                          MailPost(2, std::string(20000, 'y') + "\r\n"),
+                                          MailPost(3, std::string(3000, 'z') + "\r\n")};
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  constexpr std::uintmax_t kLimit = 16384;
+  const std::string limited =
+      "prlimit --fsize=" + std::to_string(kLimit) + ":unlimited " +
+      Traced("-o /dev/null -e trace=ftruncate -e inject=ftruncate:error=EIO:delay_exit=2000000");
+  BackgroundHost host =
+      StartHost(directory_, "split --mbox out.mbox digest.eml", {}, "err.txt", limited);
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::error_code error;
+    if (fs::file_size(Path("out.mbox"), error) == kLimit) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const pid_t split = ChildOf(host.pid);
+  ASSERT_GT(split, 0);
+  ASSERT_EQ(std::system(("prlimit --pid " + std::to_string(split) + " --fsize=unlimited").c_str()),
+            0);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("bytes stay in the file (Input/output error)"), std::string::npos)
+      << run.err;
+  const std::vector<std::string> messages = EntryMessages(ReadFile(Path("out.mbox")));
+  ASSERT_EQ(messages.size(), 3u) << "the first, the part of the second, the third";
+  EXPECT_EQ(messages[0], AsStored(posts[0]));
+  EXPECT_EQ(messages[2], AsStored(posts[2]));
+}
+
+// Whether the process `pid` has the file `name` mapped (false too once it has ended).
+bool HasMapped(pid_t pid, const std::string& name) {
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+  std::string maps;
+  char buffer[4096];
+  for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    maps.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (fd >= 0) ::close(fd);
+  return maps.find(name) != std::string::npos;
+}
+
+TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  const std::vector<std::string> posts = NumberedPosts(2);
+  WriteFile(Path("first.eml"), MailingListDigest(posts));
+  // The second file's mapping is held up, time for another program to cut the file short
+  // before the host reads it; by then the first file's posts are stored and the mbox locked.
+  const std::string held =
+      Traced("-o /dev/null -e trace=madvise -e inject=madvise:delay_exit=2000000:when=2");
+  const struct {
+    const char* name;
+    std::uintmax_t size;
+  } cuts[] = {{"within a page", 100}, {"at a page's end", 8192}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    fs::remove(Path("out.mbox"));
+    WriteFile(Path("big.eml"),
+              MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
+    BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
+                                    {}, "err.txt", held);
+    bool mapped = false;
+    for (int tries = 0; tries < 10000 && !mapped; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const pid_t split = ChildOf(host.pid);
+      mapped = split > 0 && HasMapped(split, "big.eml");
+    }
+    ASSERT_TRUE(mapped);
+    fs::resize_file(Path("big.eml"), cut.size);
+    const HostRun run = FinishHost(host, directory_);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("big.eml: cut short by another program while it was read"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+    std::vector<std::string> expected;
+    for (const std::string& post : posts) expected.push_back(AsStored(post));
+    EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
+}
+
 TEST_F(StoreTest, FewOpenFilesAllowedLoseNoMessages) {
   if (UnderWine()) GTEST_SKIP() << "a POSIX limit";
   // Far fewer files may be open at once than one batch holds messages waiting in tmp/.
@@ -838,7 +1067,7 @@ TEST_F(StoreTest, StopSignalsEndTheSplitAtAMessageBoundary) {
 TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
   if (UnderWine()) GTEST_SKIP() << "POSIX signals";
   WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
-  WriteFile(Path("out.mbox.lock"), "4242\n");
+  WriteFile(Path("out.mbox.lock"), kHeldLock);
   BackgroundHost host = StartHost(directory_, "split --mbox out.mbox digest.eml",
                                   {{"TESSARUNE_TEST_LOCK_WAIT", "60000"}});
   ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
@@ -849,7 +1078,59 @@ TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
       << run.err;
   EXPECT_NE(run.err.find("stopped by SIGTERM: 0 messages stored"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(Path("out.mbox")), "");
-  EXPECT_EQ(ReadFile(Path("out.mbox.lock")), "4242\n");
+  EXPECT_EQ(ReadFile(Path("out.mbox.lock")), kHeldLock);
+}
+
+TEST_F(StoreTest, StopSignalEndsAWaitForAStreamAtOnce) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  // An mbox of digests from a writer that stays: the first digest whole, the next begun.
+  const std::vector<std::string> posts = NumberedPosts(3);
+  const std::string feed = "From list@example.jp " + std::string(kDate) + "\n" +
+                           ToLineFeeds(MailingListDigest(posts)) + "\nFrom list@example.jp ";
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  const int writer = ::open(Path("feed").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, feed.data(), feed.size()), static_cast<ssize_t>(feed.size()));
+  BackgroundHost host = StartHost(directory_, "split --each --folder maildir feed");
+  // The first digest's posts are in new/: the host is reading on.
+  for (int tries = 0; tries < 10000 && StoredMessages().size() < posts.size(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
+  kill(host.pid, SIGTERM);
+  int status = 0;
+  bool endedWhileTheWriterStayed = false;
+  for (int tries = 0; tries < 1000 && !endedWhileTheWriterStayed; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    endedWhileTheWriterStayed = ::waitpid(host.pid, &status, WNOHANG) == host.pid;
+  }
+  ::close(writer);
+  if (!endedWhileTheWriterStayed) ::waitpid(host.pid, &status, 0);
+  close(host.output);
+  const std::string err = ReadFile(Path("err.txt"));
+  EXPECT_TRUE(endedWhileTheWriterStayed) << "the read went on after SIGTERM";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM) << err;
+  EXPECT_NE(err.find("stopped by SIGTERM: 3 messages stored"), std::string::npos) << err;
+  std::vector<std::string> expected;
+  for (const std::string& post : posts) expected.push_back(AsStored(post));
+  EXPECT_EQ(StoredMessages(), expected);
+  EXPECT_TRUE(Names("tmp").empty());
+}
+
+TEST_F(StoreTest, StopSignalIgnoredAtTheStartStaysIgnored) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  const std::vector<std::string> posts = NumberedPosts(5000);
+  WriteFile(Path("digest.eml"), MailingListDigest(posts));
+  // As nohup starts it: SIGHUP ignored.
+  BackgroundHost host = StartHost(directory_, "split -v --mbox out.mbox digest.eml", {}, "err.txt",
+                                  "env --ignore-signal=HUP " + Environment("TESSARUNE_HOST"));
+  char first;
+  ASSERT_EQ(read(host.output, &first, 1), 1);
+  ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
+  kill(host.pid, SIGHUP);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))).size(), posts.size());
 }
 
 TEST_F(StoreTest, JapaneseFolderNamesAreKeptWhole) {

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "stand_in_host/platform/file_mapping.h"
+#include "stand_in_host/platform/signals.h"
 #include "stand_in_host/stores/stored_text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -131,6 +134,44 @@ void MakeHostText(std::string bytes, InputMessage& message) {
   message.text = std::move(bytes);
 }
 
+// What the host's text of a mapped file takes: the bytes up to the first NUL, and the
+// bare LFs among them.
+struct MappedText {
+  std::size_t size = 0;
+  std::size_t nulOffset = std::string::npos;
+  std::size_t bareLineFeeds = 0;
+};
+
+void MeasureMapped(std::string_view bytes, void* context) {
+  MappedText& text = *static_cast<MappedText*>(context);
+  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+  if (nul != nullptr) {
+    text.nulOffset = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
+  }
+  text.size = nul == nullptr ? bytes.size() : text.nulOffset;
+  ForEachBareLineFeed(bytes.substr(0, text.size), '\0', [&](std::size_t) { ++text.bareLineFeeds; });
+}
+
+// Copies the measured bytes to `into`, room made for them and the CRs to put in.
+struct MappedCopy {
+  std::size_t size;
+  char* into;
+};
+
+void CopyMapped(std::string_view bytes, void* context) {
+  const MappedCopy& copy = *static_cast<const MappedCopy*>(context);
+  const std::string_view text = bytes.substr(0, copy.size);
+  char* to = copy.into;
+  std::size_t copied = 0;
+  ForEachBareLineFeed(text, '\0', [&](std::size_t lineFeed) {
+    to = std::copy(text.data() + copied, text.data() + lineFeed, to);
+    *to++ = '\r';
+    *to++ = '\n';
+    copied = lineFeed + 1;
+  });
+  std::copy(text.data() + copied, text.data() + text.size(), to);
+}
+
 // A line that an mbox writer quoted: one or more ">", then "From ".
 bool IsQuotedFromLine(std::string_view line) {
   return line.starts_with('>') && IsMboxrdFromLine(line);
@@ -198,13 +239,61 @@ std::size_t MessageFile::ReadMore(std::string& into, std::size_t room) {
       std::min(room, left > 0 ? std::min(static_cast<std::size_t>(left), kFileChunk) : kReadChunk);
   const std::size_t before = into.size();
   into.resize(before + want);
-  const std::size_t got = std::fread(into.data() + before, 1, want, file_);
+  const std::size_t got = regularSize_ < 0 ? ReadStream(into.data() + before, want)
+                                           : std::fread(into.data() + before, 1, want, file_);
   into.resize(before + got);
   bytesRead_ += got;
   if (got < want && std::ferror(file_)) readError_ = name_ + ": " + std::strerror(errno);
   // A regular file is read as long as it was when it was opened.
-  atEnd_ = got < want || (regularSize_ > 0 && bytesRead_ >= static_cast<std::size_t>(regularSize_));
+  atEnd_ = (regularSize_ < 0 ? streamEnded_ : got < want) ||
+           (regularSize_ > 0 && bytesRead_ >= static_cast<std::size_t>(regularSize_));
   return got;
+}
+
+#ifdef _WIN32
+std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
+  const std::size_t got = std::fread(into, 1, size, file_);
+  streamEnded_ = got < size;
+  return got;
+}
+#else
+// A stream may wait for its writer for ever: a stop signal must end the wait, which a read
+// under way does not notice. So the read waits for input first, in a way that does, and
+// takes what there is, so that what came is split without waiting for more.
+std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
+  const int fd = fileno(file_);
+  for (;;) {
+    if (!WaitForInput(fd)) {
+      readError_ = name_ + ": stopped by " + SignalName(StopSignal()) + " while reading";
+      streamEnded_ = true;
+      return 0;
+    }
+    const ssize_t got = ::read(fd, into, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) readError_ = name_ + ": " + std::strerror(errno);
+    streamEnded_ = got <= 0;
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+  }
+}
+#endif
+
+// The file is read twice through its mapping, measured and then copied, all of it into
+// room sized once; the room is made between the two reads, where nothing reads the mapping.
+void MessageFile::TakeMapped(const FileMapping& mapping, InputMessage& message) {
+  MappedText text;
+  bool whole = mapping.Read(MeasureMapped, &text);
+  if (whole) {
+    message.text.resize(text.size + text.bareLineFeeds);
+    MappedCopy copy = {text.size, message.text.data()};
+    whole = mapping.Read(CopyMapped, &copy);
+  }
+  // Cut within a page, the file reads as NULs up to the page's end instead.
+  if (!whole || RegularFileSize(file_) < regularSize_) {
+    message.text = {};
+    message.error = name_ + ": cut short by another program while it was read";
+    return;
+  }
+  message.nulOffset = text.nulOffset;
 }
 
 void MessageFile::ReadWholeMessage(InputMessage& message) {
@@ -216,7 +305,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   if (regularSize_ > 0) {
     const FileMapping mapping(file_, static_cast<std::size_t>(regularSize_));
     if (mapping.Mapped()) {
-      TakeConverted(Measured({mapping.Bytes()}), message, [](std::size_t) {});
+      TakeMapped(mapping, message);
       return;
     }
   }
@@ -302,7 +391,7 @@ bool MessageFile::Next(InputMessage& message) {
         return true;
       }
       if (eachOfMbox_) {
-        ReadMore(pending_, kReadChunk);
+        while (pending_.size() < kFromLine.size() && !atEnd_) ReadMore(pending_, kReadChunk);
         isMbox_ = pending_.starts_with(kFromLine);
       }
     }

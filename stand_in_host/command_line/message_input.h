@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <string>
 
+class FileMapping;
+
 // The largest message the host accepts: 512 MiB of its file.
 inline constexpr std::size_t kLargestMessage = std::size_t{512} << 20;
 
@@ -46,7 +48,11 @@ class MessageFile {
   std::string Open();
   // Reads on into `into`, at most `room` bytes; returns how many came.
   std::size_t ReadMore(std::string& into, std::size_t room);
+  // Reads at most `size` bytes of a stream into `into`: fewer when fewer have come so far,
+  // none at its end or an error (readError_).
+  std::size_t ReadStream(char* into, std::size_t size);
   void ReadWholeMessage(InputMessage& message);
+  void TakeMapped(const FileMapping& mapping, InputMessage& message);
   void ReadMboxMessage(InputMessage& message);
 
   std::string path_;
@@ -55,7 +61,8 @@ class MessageFile {
   std::FILE* file_ = nullptr;
   long long regularSize_ = -1;  // the size of a regular file; -1 for a stream
   std::size_t bytesRead_ = 0;
-  bool atEnd_ = false;  // the end of the file, or a read error (readError_)
+  bool atEnd_ = false;        // the end of the file, or a read error (readError_)
+  bool streamEnded_ = false;  // a stream's end, or a read error
   std::string readError_;
   bool opened_ = false;
   bool finished_ = false;

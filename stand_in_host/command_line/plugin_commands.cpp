@@ -66,6 +66,10 @@ bool IsCountMismatchBox(const ShownBox& box) {
          IsFormatted(box.text, kCountMismatchFormat);
 }
 
+bool IsOutOfMemoryBox(const ShownBox& box) {
+  return box.title == kResultTitle && box.text == kMallocFailedText;
+}
+
 bool IsNotADigestBox(const ShownBox& box) {
   return box.title == kResultTitle && box.kind == BoxKind::kWarning && box.text == kNotADigestText;
 }
@@ -144,7 +148,8 @@ CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
   } else if (std::any_of(boxes.begin(), boxes.end(), IsNotADigestBox)) {
     result.verdict = CommandVerdict::kNotADigest;
   }
-  if (failed > 0 || host.hostFunctionFailures > functionFailures) {
+  if (failed > 0 || host.hostFunctionFailures > functionFailures ||
+      std::any_of(boxes.begin(), boxes.end(), IsOutOfMemoryBox)) {
     result.status = kUsageOrIoError;
     result.verdict = CommandVerdict::kFailed;
   }

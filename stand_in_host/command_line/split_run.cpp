@@ -102,18 +102,13 @@ int RunSplit(const Options& options) {
   const std::optional<MenuItem> item = SplitMenuItem(*plugin, error);
   if (!item) return Failure(kModuleUnusable, error);
 
-  // The folder is made only now, for a plug-in that loaded.
+  // The folder is made only for the first message stored.
   const StoreSettings settings = StoreSettingsOf(options, host.controls);
   std::unique_ptr<MessageStore> store = options.mbox.empty()
                                             ? MakeMaildirStore(options.folder, settings)
                                             : MakeMboxStore(options.mbox, settings);
   host.store = store.get();
   CatchStopSignals();
-  if (const std::string error = store->Open(); !error.empty()) {
-    const int status = Failure(kUsageOrIoError, error);
-    StopIfInterrupted();
-    return status;
-  }
   if (!options.folderGiven && options.mbox.empty()) {
     Notice("storing into the Maildir " + options.folder);
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Stores one message into the open store.
+// Stores one message, opening the store for the first.
 bool StoreMessage(std::string_view message, std::string& where, std::string& error);
 
 // Makes every message stored so far durable and visible, printing what failed, and stops

@@ -134,5 +134,7 @@ struct FileIdentity {
   std::uint64_t number;
   bool operator==(const FileIdentity&) const = default;
 };
-// Empty when there is no such file ("-" is standard input).
+// Empty when there is no such file. "-" is the file of that name, as any other.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The identity of the file standard input reads, empty when it has none.
+std::optional<FileIdentity> StandardInputIdentity();

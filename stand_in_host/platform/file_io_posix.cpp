@@ -30,6 +30,10 @@ bool MakeDirectory(const std::string& path) {
   return false;
 }
 
+FileIdentity IdentityIn(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 }  // namespace
 
 std::string SystemError() { return std::strerror(errno); }
@@ -164,10 +168,14 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat status;
-  const int result = path == "-" ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
-  if (result != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return IdentityIn(status);
+}
+
+std::optional<FileIdentity> StandardInputIdentity() {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0) return std::nullopt;
+  return IdentityIn(status);
 }
 
 std::string MakePrivateFolder() {

@@ -1,12 +1,19 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <string>
+
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include "stand_in_host/platform/file_locks.h"
 #include "stand_in_host/platform/unique_names.h"
@@ -23,6 +30,30 @@ LockAttempt CreateLockFileDirectly(const std::string& path) {
   return errno == EEXIST ? LockAttempt::kHeld : LockAttempt::kFailed;
 }
 
+// Network file systems, and FUSE, which may be one: a process id in a file there may be
+// another host's. Elsewhere than on Linux every file system may be one.
+bool IsOnSharedFileSystem(int fd) {
+#ifdef __linux__
+  constexpr unsigned long kShared[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x5346414F,  // AFS
+      0x00C36400,  // Ceph
+      0x01021997,  // 9P
+      0x65735546,  // FUSE
+  };
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return true;
+  const unsigned long type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFul;
+  return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
+#else
+  (void)fd;
+  return true;
+#endif
+}
+
 }  // namespace
 
 LockAttempt TryLockForWriting(SystemFile& file) {
@@ -35,15 +66,15 @@ LockAttempt TryLockForWriting(SystemFile& file) {
 
 // The lock is taken by linking a file of this process's own to the lock's name: link() is
 // atomic on NFS as well, where O_EXCL was not. NFS may report a link that was made as
-// failed (a retried request), so the link count of the own file decides.
+// failed (a retried request), so the link count of the own file decides. The own file's
+// name is short and not made from the lock's, so that any mbox whose lock's name fits the
+// directory can be locked; its random part keeps it apart from other hosts' on NFS.
 LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
   unwritable = false;
-  std::string host = HostName();
-  std::replace(host.begin(), host.end(), '/', '_');
   char unique[64];
-  std::snprintf(unique, sizeof unique, ".%lu.%016llx.", ProcessId(),
+  std::snprintf(unique, sizeof unique, ".lk%lu.%016llx", ProcessId(),
                 static_cast<unsigned long long>(RandomNumber()));
-  const std::string own = path + unique + host;
+  const std::string own = path.substr(0, path.rfind('/') + 1) + unique;
   const int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     unwritable = errno == EACCES || errno == EROFS || errno == EPERM;
@@ -70,6 +101,27 @@ LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable) {
   }
   errno = linkFailed ? linkErrno : EEXIST;
   return errno == EEXIST ? LockAttempt::kHeld : LockAttempt::kFailed;
+}
+
+std::optional<LockFileOwner> ReadLockFileOwner(const std::string& path) {
+  SystemFile file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status;
+  if (!file.IsOpen() || fstat(file.handle(), &status) != 0) return std::nullopt;
+  char text[32] = {};
+  const ssize_t got = S_ISREG(status.st_mode) ? read(file.handle(), text, sizeof text - 1) : 0;
+  unsigned long id = 0;
+  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9' && id < 1000000000; ++i) {
+    id = id * 10 + static_cast<unsigned long>(text[i] - '0');
+  }
+  const long long age = static_cast<long long>(std::time(nullptr)) - status.st_mtime;
+  const bool gone = id > 0 && id <= static_cast<unsigned long>(INT_MAX) &&
+                    !IsOnSharedFileSystem(file.handle()) && kill(static_cast<pid_t>(id), 0) != 0 &&
+                    errno == ESRCH;
+  return LockFileOwner{id, std::chrono::seconds(age), gone};
+}
+
+bool TouchFile(const std::string& path) {
+  return utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void Pause(int milliseconds) {

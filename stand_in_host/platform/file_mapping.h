@@ -16,7 +16,12 @@ class FileMapping {
   FileMapping& operator=(const FileMapping&) = delete;
 
   bool Mapped() const { return bytes_ != nullptr; }
-  std::string_view Bytes() const { return {bytes_, size_}; }
+
+  // Calls `read(bytes, context)` with the mapped bytes. Another program may cut the file
+  // short meanwhile; the bytes past its new end then cannot be read, and instead of the
+  // system ending the host (SIGBUS) `read` is left where it was and false returned. So that
+  // nothing is left half done, `read` must not allocate or own anything that needs freeing.
+  bool Read(void (*read)(std::string_view bytes, void* context), void* context) const;
 
  private:
   const char* bytes_ = nullptr;

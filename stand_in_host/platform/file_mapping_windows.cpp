@@ -20,3 +20,9 @@ FileMapping::FileMapping(std::FILE* file, std::size_t size) {
 FileMapping::~FileMapping() {
   if (bytes_ != nullptr) UnmapViewOfFile(bytes_);
 }
+
+// Windows refuses to cut a file short while a view of it is mapped.
+bool FileMapping::Read(void (*read)(std::string_view bytes, void* context), void* context) const {
+  read({bytes_, size_}, context);
+  return true;
+}

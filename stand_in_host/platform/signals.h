@@ -9,6 +9,12 @@
 // (SIGXFSZ) no longer ends it either: the write that passes the limit fails instead.
 void CatchStopSignals();
 
+#ifndef _WIN32
+// Waits until the file `fd` has input to read (its end, or an error, counts too). Returns
+// false, at once, when a stop signal has come or comes meanwhile.
+bool WaitForInput(int fd);
+#endif
+
 // The signal noted since, 0 when none came.
 int StopSignal();
 

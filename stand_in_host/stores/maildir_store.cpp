@@ -5,7 +5,8 @@
 //   containers with the same process ids) sharing the folder collide, and should a name be
 //   taken all the same, the next counter value is tried. Within one split the names differ
 //   only in the counter, which is written with all its digits, so readers that sort by
-//   name list the posts in the digest's order.
+//   name list the posts in the digest's order; a name taken in new/ while its message
+//   waited in tmp/ gets "_N" after the counter, which keeps the message in its place.
 // - A message is written into tmp/, into a file created new (a name that exists, a symbolic
 //   link included, is never opened), mode 0600. It moves into new/ only once its bytes are
 //   on the disk, and never over another file: no reader sees half a message, a failed write
@@ -47,6 +48,9 @@ constexpr std::size_t kBatch = 16384;
 
 // Names tried for one message before the folder is taken to be unusable.
 constexpr int kNameAttempts = 1000;
+
+// "Q" and the counter's ten digits, after the name's prefix.
+constexpr std::size_t kCounterSize = 11;
 
 // The host name as a part of a Maildir name.
 std::string EncodedHostName() {
@@ -174,6 +178,7 @@ class MaildirStore : public MessageStore {
     for (std::string& error : from.errors) into.errors.push_back(std::move(error));
     for (std::string& note : from.notes) into.notes.push_back(std::move(note));
     into.messagesLost += from.messagesLost;
+    for (std::string& where : from.lost) into.lost.push_back(std::move(where));
   }
 
   std::string Sub(const char* sub) const { return directory_ + kSeparator + sub; }
@@ -181,7 +186,7 @@ class MaildirStore : public MessageStore {
   std::string InNew(const std::string& name) const { return Sub("new") + kSeparator + name; }
 
   std::string NextName() {
-    char counter[16];
+    char counter[kCounterSize + 2];
     std::snprintf(counter, sizeof counter, "Q%010u.", ++counter_);
     return prefix_ + counter + hostName_;
   }
@@ -215,7 +220,7 @@ class MaildirStore : public MessageStore {
   // been taken there meanwhile.
   void MoveIntoNew(const std::string& name, CommitResult& result) {
     std::string target = name;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
       bool exists = false;
       if (MoveWithoutReplacing(Temporary(name), InNew(target), exists)) {
         if (target != name) {
@@ -225,14 +230,22 @@ class MaildirStore : public MessageStore {
         return;
       }
       if (!exists) break;
-      target = NextName();
+      target = FurtherName(name, attempt);
     }
     Lose(name, SystemError(), result);
+  }
+
+  // Another name for the message named `name`: its counter followed by "_N", which sorts
+  // after that counter and before the next, so the message keeps its place in the split.
+  std::string FurtherName(const std::string& name, int attempt) const {
+    const std::size_t counterEnd = prefix_.size() + kCounterSize;
+    return name.substr(0, counterEnd) + "_" + std::to_string(attempt) + name.substr(counterEnd);
   }
 
   void Lose(const std::string& name, const std::string& reason, CommitResult& result) {
     RemoveFile(Temporary(name));
     result.errors.push_back(InNew(name) + ": not stored after all: " + reason);
+    result.lost.push_back(InNew(name));
     ++result.messagesLost;
   }
 

@@ -107,11 +107,12 @@ std::string AsctimeDate(std::time_t time) {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::tm* utc = std::gmtime(&time);
-  if (utc == nullptr) return "Thu Jan  1 00:00:00 1970";
+  // Local time, as ctime writes it and procmail and mutt write their From_ lines.
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return "Thu Jan  1 00:00:00 1970";
   char date[64];
-  std::snprintf(date, sizeof date, "%s %s %2d %02d:%02d:%02d %d", kDays[utc->tm_wday],
-                kMonths[utc->tm_mon], utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec,
-                utc->tm_year + 1900);
+  std::snprintf(date, sizeof date, "%s %s %2d %02d:%02d:%02d %d", kDays[local->tm_wday],
+                kMonths[local->tm_mon], local->tm_mday, local->tm_hour, local->tm_min,
+                local->tm_sec, local->tm_year + 1900);
   return date;
 }

@@ -9,5 +9,6 @@
 // the line (no field, no address, or one with white space or bytes outside ASCII).
 std::string EnvelopeSender(std::string_view message);
 
-// The time in asctime form, in UTC: "Tue Dec  1 08:05:09 2026" (the day padded with a space).
+// The time in asctime form, in local time: "Tue Dec  1 08:05:09 2026" (the day padded with a
+// space).
 std::string AsctimeDate(std::time_t time);

@@ -4,13 +4,21 @@
 #include <cstdio>
 #include <functional>
 
+#include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/file_locks.h"
 #include "stand_in_host/platform/signals.h"
+#include "stand_in_host/platform/terminal_output.h"
 
 namespace {
 
 constexpr int kFirstPause = 10;  // milliseconds; each pause doubles, up to the last
 constexpr int kLongestPause = 250;
+
+// A dot-lock nobody touched for this long is stale, as liblockfile (mutt's, Debian's mail
+// tools') judges it; procmail waits 17 minutes, which would keep every split of that
+// quarter hour waiting in vain. The split that holds a lock touches it well before.
+constexpr std::chrono::minutes kStaleLockAge{5};
+constexpr std::chrono::minutes kTouchEvery{1};
 
 enum class Wait { kTaken, kFailed, kTimedOut, kInterrupted };
 
@@ -38,21 +46,63 @@ std::string WaitError(Wait wait, const std::string& path) {
   return path + ": still locked by another program; gave up waiting";
 }
 
+// Why the lock file `path` is stale, empty when it may still be held: a program that held
+// it was killed or crashed.
+std::string StaleReason(const std::string& path) {
+  const std::optional<LockFileOwner> owner = ReadLockFileOwner(path);
+  if (!owner) return {};
+  if (owner->age >= kStaleLockAge) {
+    return "untouched for " +
+           std::to_string(std::chrono::duration_cast<std::chrono::minutes>(owner->age).count()) +
+           " minutes";
+  }
+  if (owner->gone) {
+    return "process " + std::to_string(owner->processId) + ", which made it, is gone";
+  }
+  return {};
+}
+
+// Removes the lock file `path` when it is stale, and says so; returns whether it did.
+bool BreakIfStale(const std::string& path) {
+  const std::optional<FileIdentity> judged = IdentityOf(path);
+  if (!judged) return false;
+  const std::string reason = StaleReason(path);
+  // Another program may have broken it meanwhile and taken a new lock of that name.
+  if (reason.empty() || IdentityOf(path) != judged || !RemoveFile(path)) return false;
+  Notice(path + ": removed a stale lock (" + reason + ")");
+  return true;
+}
+
 }  // namespace
 
 std::string DotLock::Take(const std::string& mbox, LockDeadline deadline) {
   const std::string path = mbox + ".lock";
   bool unwritable = false;
-  const Wait wait = WaitFor([&] { return TryCreateLockFile(path, unwritable); }, deadline);
+  const Wait wait = WaitFor(
+      [&] {
+        const LockAttempt attempt = TryCreateLockFile(path, unwritable);
+        if (attempt != LockAttempt::kHeld || !BreakIfStale(path)) return attempt;
+        return TryCreateLockFile(path, unwritable);
+      },
+      deadline);
   if (wait == Wait::kTaken) {
     path_ = path;
     identity_ = IdentityOf(path);
+    touched_ = std::chrono::steady_clock::now();
     return {};
   }
   if (wait == Wait::kFailed && unwritable) return {};
   std::string error = WaitError(wait, path);
   if (wait == Wait::kTimedOut) error += " (remove it if no program is writing " + mbox + ")";
   return error;
+}
+
+void DotLock::KeepFresh() {
+  if (path_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - touched_ < kTouchEvery) return;
+  touched_ = now;
+  TouchFile(path_);
 }
 
 void DotLock::Release() {

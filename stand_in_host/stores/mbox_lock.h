@@ -23,13 +23,19 @@ class DotLock {
   // `deadline`. Where the directory takes no new files at all there can be no dot-lock, and
   // the write lock alone guards the file (as Python's mailbox does it). Returns an error
   // text, empty on success.
+  // A lock left by a program that was killed or crashed (its process gone from this host,
+  // or the lock untouched for minutes) is removed, with a notice, and taken.
   std::string Take(const std::string& mbox, LockDeadline deadline);
+  // Touches the lock file now and then while it is held, so that no program takes it
+  // for one left stale.
+  void KeepFresh();
   // Removes the lock file, if it is still the one this took.
   void Release();
 
  private:
   std::string path_;
   std::optional<FileIdentity> identity_;
+  std::chrono::steady_clock::time_point touched_;
 };
 
 // Takes the write lock on the open mbox `file` (named `path`), waiting until `deadline`.

@@ -7,12 +7,16 @@
 //   written whole, straight into the file, with no buffer in between: a message the host
 //   reports stored is in the file. An entry the system takes only in part is cut off again
 //   at once; nothing else of the file is ever cut.
-// - A file that a crash left cut (not ending in a line end) gets one before the next entry,
-//   so that entry does not run into the cut message.
+// - A file whose last message ends without an empty line (as mutt and dovecot-lda leave
+//   it, or cut in a line by a crash) gets the line ends it lacks before the next entry, so
+//   that no reader takes that entry for part of the message before it. So does a file that
+//   keeps part of an entry the system took only in part, when cutting it off failed.
 // - The file is flushed to the disk when the host commits, before it reports success.
+#include <algorithm>
 #include <ctime>
 
 #include "stand_in_host/platform/file_io.h"
+#include "stand_in_host/platform/terminal_output.h"
 #include "stand_in_host/stores/mbox_from_line.h"
 #include "stand_in_host/stores/mbox_lock.h"
 #include "stand_in_host/stores/message_store.h"
@@ -20,11 +24,17 @@
 
 namespace {
 
+// Told when --crlf writes an mbox on a system whose line end is LF.
+constexpr char kCrLfNote[] =
+    ": stored with CR LF line ends (--crlf), for byte-exact comparison only: mail tools "
+    "(formail, nmh, mailutils, s-nail) misread such an mbox";
+
 class MboxStore : public MessageStore {
  public:
   MboxStore(std::string file, const StoreSettings& settings)
       : path_(std::move(file)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
+        crLfAsked_(!toLineFeeds_ && StoresLineFeeds(LineEnds::kSystem)),
         lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
         flush_(settings.flushToDisk),
         lockWait_(settings.lockWaitMilliseconds),
@@ -38,16 +48,14 @@ class MboxStore : public MessageStore {
     if (!file_.IsOpen()) return FileError(path_);
     if (!IsRegularFile(file_)) return path_ + ": not a regular file";
     if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
-    end_ = FileSize(file_);
-    char last = '\n';
-    if (end_ < 0 || (end_ > 0 && !ReadByteAt(file_, end_ - 1, last))) return FileError(path_);
-    fileEndsMidLine_ = last != '\n';
+    if (!FindTheEnd()) return FileError(path_);
+    if (crLfAsked_) Notice(path_ + kCrLfNote);
     return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
     entry_.clear();
-    if (fileEndsMidLine_) entry_ += lineEnd_;
+    for (int i = 0; i < lineEndsFirst_; ++i) entry_ += lineEnd_;
     entry_ += "From ";
     entry_ += EnvelopeSender(message);
     entry_ += ' ';
@@ -56,8 +64,9 @@ class MboxStore : public MessageStore {
     AppendStoredText(entry_, message, toLineFeeds_, true);
     if (!entry_.ends_with('\n')) entry_ += lineEnd_;
     entry_ += lineEnd_;
+    dotLock_.KeepFresh();
     if (!Append(error)) return false;
-    fileEndsMidLine_ = false;
+    lineEndsFirst_ = 0;
     unsynced_ = true;
     where = path_ + " (message " + std::to_string(++count_) + ")";
     return true;
@@ -95,8 +104,29 @@ class MboxStore : public MessageStore {
       return true;
     }
     error = path_ + ": " + reason + TakeBack(end_, written);
-    end_ = FileSize(file_);
+    if (!FindTheEnd()) error += "; " + SystemError() + " reading where it ends now";
     return false;
+  }
+
+  // Reads where the file ends, and what the next entry needs in front of it so that its
+  // From_ line follows an empty line: mbox readers take a From_ line for the start of a
+  // message only there. mutt and dovecot-lda end their last message without one, a crash
+  // may leave a cut line.
+  bool FindTheEnd() {
+    end_ = FileSize(file_);
+    if (end_ < 0) return false;
+    char tail[3] = {'\n', '\n', '\n'};  // the start of the file is the start of a line
+    const long long tailSize = std::min<long long>(end_, 3);
+    for (long long i = 0; i < tailSize; ++i) {
+      if (!ReadByteAt(file_, end_ - tailSize + i, tail[3 - tailSize + i])) return false;
+    }
+    const std::string_view last(tail, 3);
+    if (last.ends_with("\n\n") || last.ends_with("\n\r\n")) {
+      lineEndsFirst_ = 0;
+    } else {
+      lineEndsFirst_ = last.ends_with('\n') ? 1 : 2;
+    }
+    return true;
   }
 
   // Cuts the file back to `start`, where the failed entry began, when what follows is
@@ -111,14 +141,15 @@ class MboxStore : public MessageStore {
 
   std::string path_;
   bool toLineFeeds_;
+  bool crLfAsked_;  // CR LF stored where LF is the system's line end
   std::string lineEnd_;
   bool flush_;
   std::chrono::milliseconds lockWait_;
   std::string date_;
   DotLock dotLock_;
   SystemFile file_;
-  bool newName_ = false;       // this split created the file: its name must be made durable
-  bool fileEndsMidLine_ = false;  // the file ends in a cut line
+  bool newName_ = false;   // this split created the file: its name must be made durable
+  int lineEndsFirst_ = 0;  // written before the next entry, to end the file's last message
   bool unsynced_ = false;
   long long end_ = 0;  // the size of the file, as this split has written it
   std::string entry_;
@@ -135,7 +166,8 @@ std::string RefuseMboxAmongInputs(const std::string& mbox, const std::vector<std
   const std::optional<FileIdentity> target = IdentityOf(mbox);
   if (!target) return {};
   for (const std::string& input : inputs) {
-    if (IdentityOf(input) == target) {
+    // "-" among the inputs is standard input; the mbox "-" is the file of that name.
+    if ((input == "-" ? StandardInputIdentity() : IdentityOf(input)) == target) {
       return mbox + ": is also a selected message (" + input + "); split into another mbox";
     }
   }

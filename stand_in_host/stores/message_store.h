@@ -42,6 +42,7 @@ struct CommitResult {
   std::vector<std::string> errors;  // each names the file and the reason
   std::vector<std::string> notes;   // worth telling, but no failure
   int messagesLost = 0;             // messages that were reported stored and are not, after all
+  std::vector<std::string> lost;    // where each of those was reported stored
 };
 
 class MessageStore {
