@@ -25,9 +25,7 @@ class MailToolsTest : public HostProgram {
     if (UnderWine()) GTEST_SKIP() << "the Windows host keeps CR LF line ends, as Windows does";
   }
 
-  int Shell(const std::string& command) {
-    return std::system(("cd " + Quote(directory_.string()) + " && " + command).c_str());
-  }
+  int Shell(const std::string& command) { return std::system((InToolHome() + command).c_str()); }
 
   // The files of a directory, sorted by name.
   std::vector<std::string> Files(const std::string& directory) {
@@ -49,11 +47,7 @@ class MailToolsTest : public HostProgram {
   // What nmh's inc puts into a folder of its own from `drop` (an mbox or a Maildir).
   std::vector<std::string> Inc(const std::string& drop) {
     fs::create_directories(Path("home/Mail/inbox"));
-    WriteFile(Path("home/.mh_profile"), "Path: Mail\n");
-    EXPECT_EQ(Shell("HOME=" + Quote(Path("home").string()) +
-                    " MH=" + Quote(Path("home/.mh_profile").string()) + " /usr/bin/mh/inc -file " +
-                    drop + " -notruncate -silent +inbox"),
-              0);
+    EXPECT_EQ(Shell("/usr/bin/mh/inc -file " + drop + " -notruncate -silent +inbox"), 0);
     std::vector<std::pair<int, std::string>> numbered;
     for (const auto& entry : fs::directory_iterator(Path("home/Mail/inbox"))) {
       const std::string name = entry.path().filename().string();
@@ -68,6 +62,8 @@ class MailToolsTest : public HostProgram {
   }
 
   // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal).
+  // Its `folder` and `spoolfile` are the test's own: mutt's default folder, ~/Mail, would
+  // make it first ask whether to create it, and that prompt would eat the keys pushed.
   std::vector<std::string> Mutt(const std::string& folder) {
     fs::create_directories(Path("mutt"));
     WriteFile(Path("save-message"),
@@ -76,6 +72,7 @@ class MailToolsTest : public HostProgram {
     WriteFile(Path("muttrc"),
               "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
               "set sort=mailbox-order quit=yes move=no\n"
+              "set folder=\"" + Path("home/Mail").string() + "\" spoolfile=\"" + folder + "\"\n"
               "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
                   Path("save-message").string() + " " + Path("mutt").string() +
                   "<enter><quit>\"\n");
