@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "digest/message_texts.h"
+#include "plugin/host_output.h"
+#include "plugin/own_unwind_tables.h"
 #include "plugin/plugin_texts.h"
 #include "plugin/split_command.h"
 #include "tessarune/build_settings.h"
@@ -85,23 +88,38 @@ int AddSplitMenuItem(int menuNumber, HMENU menu) {
   return 1;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   ModuleHandle = instance;
+  // Before anything of the module can throw; a refused load is detached as well.
+  if (reason == DLL_PROCESS_ATTACH) RegisterOwnUnwindTables(instance);
+  if (reason == DLL_PROCESS_DETACH) DeregisterOwnUnwindTables();
   return BindHostApi(HostApi) ? TRUE : FALSE;
 }
 
+// No exception may leave an entry point: the host is not C++, and an exception reaching
+// it would end the mail client. What the standard library throws here (std::bad_alloc,
+// std::length_error) says the command ran out of room, and is shown as such.
+
 extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param, void* data) {
-  switch (event) {
-    case kPluginInfoEvent:
-      FillPluginInfo(static_cast<PluginInfo*>(data));
-      return 0;
-    case kMenuEvent:
-      return AddSplitMenuItem(param, static_cast<HMENU>(data));
-    default:
-      return 0;
+  try {
+    switch (event) {
+      case kPluginInfoEvent:
+        FillPluginInfo(static_cast<PluginInfo*>(data));
+        return 0;
+      case kMenuEvent:
+        return AddSplitMenuItem(param, static_cast<HMENU>(data));
+      default:
+        return 0;
+    }
+  } catch (...) {
+    return 0;
   }
 }
 
 extern "C" void HOST_CALL EDH_OnCmdProc(void* /*first*/, int command) {
-  if (command == kSplitCommandId) RunSplitCommand();
+  try {
+    if (command == kSplitCommandId) RunSplitCommand();
+  } catch (...) {
+    MessageBoxA(OwnerWindow, kMallocFailedText, kResultTitle, MB_ICONERROR);
+  }
 }

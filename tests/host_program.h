@@ -7,7 +7,9 @@
 // the test variant lacking EDA_GetEdmaxVersion, --module=FILE the plug-in module it loads,
 // and --source-dir=DIR is the checkout. Only for the native build: --preload-library=FILE
 // supplies EDA_GetEdmaxVersion when preloaded, and --split-after-release-plugin=FILE is a
-// plug-in that splits the host's text after releasing it.
+// plug-in that splits the host's text after releasing it. Only for the Windows build:
+// --foreign-runtime-shim=FILE loads mingw's shared runtime DLL, then the plug-in, and
+// starves the split command of memory (tests/windows/foreign_runtime_shim.cpp).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,59 @@
+// The Windows plug-in in a mail client that another plug-in has already given mingw's
+// shared runtime (libgcc_s_dw2-1.dll): memory running out during a split must still end in
+// the plug-in's box, with the host alive and its folder unlocked. Through a stand-in
+// plug-in that loads that runtime first and then starves the split of memory; under Wine.
+#include "tests/host_program.h"
+
+namespace {
+
+constexpr std::size_t kDigestSize = 48 << 20;
+
+// A base64 text body so big that decoding it, to look for a plain digest inside, dwarfs
+// every other allocation of the command.
+std::string HugeEncodedMessage() {
+  std::string message =
+      "From: l@example.org\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64"
+      "\r\n\r\n";
+  const std::string line = std::string(76, 'Q') + "\r\n";
+  while (message.size() < kDigestSize) message += line;
+  return message;
+}
+
+TEST_F(HostProgram, RunningOutOfMemoryBesideAForeignRuntimeShowsMallocNg) {
+  const std::string shim = Environment("TESSARUNE_FOREIGN_RUNTIME_SHIM");
+  if (shim.empty()) GTEST_SKIP() << "the foreign runtime is a Windows DLL";
+  WriteFile(Path("big.eml"), HugeEncodedMessage());
+  // The command's own copy of the text, and room for its small allocations; then half of
+  // what decoding needs, or no limit at all (the stand-in counts every byte asked for,
+  // freed or not).
+  const std::size_t copy = kDigestSize + (1 << 20);
+  const struct {
+    const char* name;
+    const char* mbox;
+    const char* loadsForeignRuntime;
+    std::size_t heap;
+    std::string box;
+  } cases[] = {
+      {"foreign runtime, heap short", "foreign-short.mbox", "1", copy + kDigestSize / 2,
+       "result (error): malloc NG\n"},
+      {"own runtime only, heap short", "own-short.mbox", "0", copy + kDigestSize / 2,
+       "result (error): malloc NG\n"},
+      {"foreign runtime, heap enough", "foreign-enough.mbox", "1", std::size_t{1} << 31,
+       "result (warning): ばらし対象ではなさそうです\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A folder of its own for each case: a lock one case left must not hold up the next.
+    const std::string mbox = c.mbox;
+    const HostRun run = Host("split --plugin=" + Quote(shim) + " --mbox " + mbox + " big.eml",
+                             {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                              {"TESSARUNE_SHIM_LOAD_RUNTIME", c.loadsForeignRuntime},
+                              {"TESSARUNE_SHIM_HEAP", std::to_string(c.heap)}});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(BoxLines(run.err), c.box);
+    EXPECT_FALSE(fs::exists(Path(mbox + ".lock")));
+    EXPECT_EQ(ReadFile(Path(mbox)), "");
+  }
+}
+
+}  // namespace
