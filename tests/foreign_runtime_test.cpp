@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::size_t kDigestSize = 48 << 20;
+const std::string kMallocNgBox = "result (error): malloc NG\n";
 
 // A base64 text body so big that decoding it, to look for a plain digest inside, dwarfs
 // every other allocation of the command.
@@ -35,9 +36,9 @@ TEST_F(HostProgram, RunningOutOfMemoryBesideAForeignRuntimeShowsMallocNg) {
     std::string box;
   } cases[] = {
       {"foreign runtime, heap short", "foreign-short.mbox", "1", copy + kDigestSize / 2,
-       "result (error): malloc NG\n"},
+       kMallocNgBox},
       {"own runtime only, heap short", "own-short.mbox", "0", copy + kDigestSize / 2,
-       "result (error): malloc NG\n"},
+       kMallocNgBox},
       {"foreign runtime, heap enough", "foreign-enough.mbox", "1", std::size_t{1} << 31,
        "result (warning): ばらし対象ではなさそうです\n"},
   };
