@@ -24,7 +24,7 @@ namespace {
 // The PE section that holds the tables: the linker's ".eh_frame", its name cut to the
 // eight bytes a section header has once the module is stripped.
 constexpr char kUnwindSectionName[IMAGE_SIZEOF_SHORT_NAME] = {'.', 'e', 'h', '_',
-                                                                'f', 'r', 'a', 'm'};
+                                                              'f', 'r', 'a', 'm'};
 
 // The unwinder's record of one registered table, which it fills and keeps: six words on
 // i386, given room to spare.
@@ -52,7 +52,8 @@ void RegisterOwnUnwindTables(HINSTANCE module) {
   // This function's own code has an entry in the tables: when the static unwinder finds
   // it, the start-up code registered the tables with it, as it does in most processes.
   UnwindBases bases;
-  void* ownCode = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&RegisterOwnUnwindTables));
+  void* ownCode =
+      reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&RegisterOwnUnwindTables));
   if (_Unwind_Find_FDE(ownCode, &bases) != nullptr) return;
   const void* tables = UnwindTablesOf(module);
   if (tables == nullptr) return;

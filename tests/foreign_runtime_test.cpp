@@ -37,8 +37,7 @@ TEST_F(HostProgram, RunningOutOfMemoryBesideAForeignRuntimeShowsMallocNg) {
   } cases[] = {
       {"foreign runtime, heap short", "foreign-short.mbox", "1", copy + kDigestSize / 2,
        kMallocNgBox},
-      {"own runtime only, heap short", "own-short.mbox", "0", copy + kDigestSize / 2,
-       kMallocNgBox},
+      {"own runtime only, heap short", "own-short.mbox", "0", copy + kDigestSize / 2, kMallocNgBox},
       {"foreign runtime, heap enough", "foreign-enough.mbox", "1", std::size_t{1} << 31,
        "result (warning): ばらし対象ではなさそうです\n"},
   };

@@ -69,13 +69,14 @@ class MailToolsTest : public HostProgram {
     WriteFile(Path("save-message"),
               "#!/bin/sh\nn=$(ls \"$1\" | wc -l)\ncat > \"$1/$(printf %06d $n)\"\n");
     fs::permissions(Path("save-message"), fs::perms::owner_all);
-    WriteFile(Path("muttrc"),
-              "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
-              "set sort=mailbox-order quit=yes move=no\n"
-              "set folder=\"" + Path("home/Mail").string() + "\" spoolfile=\"" + folder + "\"\n"
-              "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
-                  Path("save-message").string() + " " + Path("mutt").string() +
-                  "<enter><quit>\"\n");
+    const std::string folders =
+        "set folder=\"" + Path("home/Mail").string() + "\" spoolfile=\"" + folder + "\"\n";
+    WriteFile(Path("muttrc"), folders +
+                                  "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
+                                  "set sort=mailbox-order quit=yes move=no\n"
+                                  "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
+                                  Path("save-message").string() + " " + Path("mutt").string() +
+                                  "<enter><quit>\"\n");
     EXPECT_EQ(Shell("TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
                     "\" /dev/null >/dev/null"),
               0);

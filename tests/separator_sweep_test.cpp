@@ -19,8 +19,8 @@ struct SeparatorLayout {
   const char* name;
   std::string beforeBody;  // the digest up to the first post's body
   std::string separator;
-  std::size_t stride;  // how far apart the search looks
-  char runByte;        // the byte the separator is mostly made of
+  std::size_t stride;                              // how far apart the search looks
+  char runByte;                                    // the byte the separator is mostly made of
   std::string (*stored)(const std::string& body);  // the first post as stored
 };
 
@@ -31,8 +31,8 @@ std::vector<SeparatorLayout> Layouts() {
   return {
       {"mailing-list", MailDigestHeader() + "Topics\r\n" + MailSeparator() + MailPost(1, ""),
        MailSeparator(), 30, '-', StoredMailPost},
-      {"list-service", ListDigestHeader() + "Topics\r\n" + ListPost(1, "one", ""),
-       ListSeparator(), ListSeparator().size(), '_', StoredListPost},
+      {"list-service", ListDigestHeader() + "Topics\r\n" + ListPost(1, "one", ""), ListSeparator(),
+       ListSeparator().size(), '_', StoredListPost},
   };
 }
 

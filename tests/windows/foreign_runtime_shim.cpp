@@ -71,8 +71,8 @@ void LimitPluginAllocations(HMODULE module) {
     auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(
-          base + names->u1.AddressOfData);
+      const auto* byName =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       for (const auto& allocator : allocators) {
         if (std::strcmp(reinterpret_cast<const char*>(byName->Name), allocator.name) != 0) {
           continue;
@@ -137,7 +137,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) int __cdecl EDH_OnHandleEvent(void* first, int event, int param, void* data) {
+extern "C" __declspec(dllexport) int __cdecl EDH_OnHandleEvent(void* first, int event, int param,
+                                                               void* data) {
   LoadPlugin();
   return pluginHandleEvent(first, event, param, data);
 }
