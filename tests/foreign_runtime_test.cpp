@@ -56,4 +56,32 @@ TEST_F(HostProgram, RunningOutOfMemoryBesideAForeignRuntimeShowsMallocNg) {
   }
 }
 
+// Memory running out at each point of a split in turn (reading the settings, copying the
+// text, the working buffer, recognising the layout, each message): whichever allocation
+// fails, the split ends in the malloc NG box and the host lives on, or, with room enough,
+// in the count.
+TEST_F(HostProgram, EveryAllocationFailingBesideAForeignRuntimeEndsInABox) {
+  const std::string shim = Environment("TESSARUNE_FOREIGN_RUNTIME_SHIM");
+  if (shim.empty()) GTEST_SKIP() << "the foreign runtime is a Windows DLL";
+  constexpr std::size_t kStep = 256;
+  for (const char* example : {"mailing-list-digest", "list-service-digest"}) {
+    BringExample(example, "digest.eml");
+    const std::string countBox = "result (information): " + std::to_string(Golden(example).size()) +
+                                 " 個のメッセージにばらしました\n";
+    bool split = false;
+    for (std::size_t heap = 0; !split && heap < (64 << 10); heap += kStep) {
+      SCOPED_TRACE(std::string(example) + ", " + std::to_string(heap) + " bytes");
+      const std::string mbox = "out-" + std::to_string(heap) + ".mbox";
+      const HostRun run = Host("split --plugin=" + Quote(shim) + " --mbox " + mbox + " digest.eml",
+                               {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                                {"TESSARUNE_SHIM_LOAD_RUNTIME", "1"},
+                                {"TESSARUNE_SHIM_HEAP", std::to_string(heap)}});
+      split = run.status == 0;
+      EXPECT_EQ(BoxLines(run.err), split ? countBox : kMallocNgBox) << run.status;
+      EXPECT_FALSE(fs::exists(Path(mbox + ".lock")));
+    }
+    EXPECT_TRUE(split) << example << " was not split with 64 KB";
+  }
+}
+
 }  // namespace
