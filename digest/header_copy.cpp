@@ -5,7 +5,7 @@
 
 namespace {
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(TESSARUNE_PORTABLE_HEADER_SEARCH)
 // Sixteen bytes, read as one aligned load; may_alias lets it read the text's chars.
 using TextBlock = char __attribute__((vector_size(16), may_alias));
 constexpr std::uintptr_t kBlockSize = sizeof(TextBlock);
@@ -26,7 +26,7 @@ __attribute__((no_sanitize("address"))) unsigned MatchesInBlock(const char* bloc
 }  // namespace
 
 const char* FindInText(const char* read, char wanted) {
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(TESSARUNE_PORTABLE_HEADER_SEARCH)
   const TextBlock wantedBytes = TextBlock{} + wanted;
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(read);
   const std::uintptr_t offset = address % kBlockSize;

@@ -81,8 +81,7 @@ class CommandLine : public HostProgram {
     }
     script += "box.flush()\n";
     WriteFile(Path("write_mbox.py"), script);
-    const std::string command =
-        "cd " + Quote(directory_.string()) + " && /usr/bin/python3 write_mbox.py " + Quote(name);
+    const std::string command = InToolHome() + "/usr/bin/python3 write_mbox.py " + Quote(name);
     ASSERT_EQ(std::system(command.c_str()), 0) << "python3 could not write the mbox";
   }
 

@@ -7,7 +7,9 @@
 // the test variant lacking EDA_GetEdmaxVersion, --module=FILE the plug-in module it loads,
 // and --source-dir=DIR is the checkout. Only for the native build: --preload-library=FILE
 // supplies EDA_GetEdmaxVersion when preloaded, and --split-after-release-plugin=FILE is a
-// plug-in that splits the host's text after releasing it.
+// plug-in that splits the host's text after releasing it. Only for the Windows build:
+// --foreign-runtime-shim=FILE loads mingw's shared runtime DLL, then the plug-in, and
+// starves the split command of memory (tests/windows/foreign_runtime_shim.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -96,6 +98,19 @@ class HostProgram : public ::testing::Test {
   }
 
   fs::path Path(const std::string& name) const { return directory_ / name; }
+
+  // The start of a shell command that runs a mail tool (mutt, nmh, formail, Python...) in
+  // the test's directory as a fresh machine would: with a home of the test's own, holding
+  // only an MH profile whose mail folder exists, so that no tool reads the user's settings
+  // or folders, writes into them, or stops to ask whether to create them.
+  std::string InToolHome() {
+    const fs::path home = Path("home");
+    fs::create_directories(home / "Mail");
+    WriteFile(home / ".mh_profile", "Path: Mail\n");
+    return "cd " + Quote(directory_.string()) + " && export HOME=" + Quote(home.string()) +
+           " MH=" + Quote((home / ".mh_profile").string()) +
+           " MAIL=" + Quote(Path("spool").string()) + " && ";
+  }
 
   // The messages in a Maildir's new/, in the order they were stored.
   std::vector<std::string> StoredMessages(const std::string& maildir = "maildir") const {

@@ -26,13 +26,7 @@ class MailToolsTest : public HostProgram {
   }
 
   // Runs `command` in the test's directory, with a home and a mail spool of the test's own.
-  int Shell(const std::string& command) {
-    fs::create_directories(Path("home"));
-    return std::system(("cd " + Quote(directory_.string()) +
-                        " && HOME=" + Quote(Path("home").string()) +
-                        " MAIL=" + Quote(Path("spool").string()) + " " + command)
-                           .c_str());
-  }
+  int Shell(const std::string& command) { return std::system((InToolHome() + command).c_str()); }
 
   // The files of a directory, sorted by name.
   std::vector<std::string> Files(const std::string& directory) {
@@ -54,11 +48,7 @@ class MailToolsTest : public HostProgram {
   // What nmh's inc puts into a folder of its own from `drop` (an mbox or a Maildir).
   std::vector<std::string> Inc(const std::string& drop) {
     fs::create_directories(Path("home/Mail/inbox"));
-    WriteFile(Path("home/.mh_profile"), "Path: Mail\n");
-    EXPECT_EQ(Shell("HOME=" + Quote(Path("home").string()) +
-                    " MH=" + Quote(Path("home/.mh_profile").string()) + " /usr/bin/mh/inc -file " +
-                    drop + " -notruncate -silent +inbox"),
-              0);
+    EXPECT_EQ(Shell("/usr/bin/mh/inc -file " + drop + " -notruncate -silent +inbox"), 0);
     std::vector<std::pair<int, std::string>> numbered;
     for (const auto& entry : fs::directory_iterator(Path("home/Mail/inbox"))) {
       const std::string name = entry.path().filename().string();
@@ -73,17 +63,21 @@ class MailToolsTest : public HostProgram {
   }
 
   // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal).
+  // Its `folder` and `spoolfile` are the test's own: mutt's default folder, ~/Mail, would
+  // make it first ask whether to create it, and that prompt would eat the keys pushed.
   std::vector<std::string> Mutt(const std::string& folder) {
     fs::create_directories(Path("mutt"));
     WriteFile(Path("save-message"),
               "#!/bin/sh\nn=$(ls \"$1\" | wc -l)\ncat > \"$1/$(printf %06d $n)\"\n");
     fs::permissions(Path("save-message"), fs::perms::owner_all);
-    WriteFile(Path("muttrc"),
-              "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
-              "set sort=mailbox-order quit=yes move=no\n"
-              "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
-                  Path("save-message").string() + " " + Path("mutt").string() +
-                  "<enter><quit>\"\n");
+    const std::string folders =
+        "set folder=\"" + Path("home/Mail").string() + "\" spoolfile=\"" + folder + "\"\n";
+    WriteFile(Path("muttrc"), folders +
+                                  "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
+                                  "set sort=mailbox-order quit=yes move=no\n"
+                                  "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
+                                  Path("save-message").string() + " " + Path("mutt").string() +
+                                  "<enter><quit>\"\n");
     EXPECT_EQ(Shell("TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
                     "\" /dev/null >/dev/null"),
               0);

@@ -265,8 +265,7 @@ TEST_F(StoreTest, MaildirNamesEncodeSlashAndColonOfTheHostName) {
   WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
   // The hostname command refuses such a name; the system call takes it.
   const std::string command =
-      "cd " + Quote(directory_.string()) +
-      " && unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
+      InToolHome() + "unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
       "socket.sethostname(\"lab/one:two\"); os.execv(sys.argv[1], sys.argv[1:])' " +
       Environment("TESSARUNE_HOST") + " split --folder maildir digest.eml >out.txt 2>err.txt";
   if (std::system(command.c_str()) != 0) {
@@ -451,8 +450,7 @@ TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
   char first;
   ASSERT_EQ(read(split.output, &first, 1), 1);
   const std::string procmail =
-      "cd " + Quote(directory_.string()) +
-      " && procmail -m LOCKSLEEP=1 DEFAULT=" + Quote(Path("out.mbox").string()) +
+      InToolHome() + "procmail -m LOCKSLEEP=1 DEFAULT=" + Quote(Path("out.mbox").string()) +
       " /dev/null <mail.txt 2>procmail.txt &";
   ASSERT_EQ(std::system(procmail.c_str()), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr const char* kTextNames[] = {"FileDescription", "FileVersion",      "InternalName",
-                                      "LegalCopyright",  "OriginalFilename", "ProductName",
-                                      "ProductVersion"};
+constexpr const char* kTextNames[] = {"CompanyName",    "FileDescription",  "FileVersion",
+                                      "InternalName",   "LegalCopyright",   "OriginalFilename",
+                                      "ProductName",    "ProductVersion"};
 
 struct Translation {
   WORD language;
