@@ -55,7 +55,7 @@ class MboxStore : public MessageStore {
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
     entry_.clear();
-    for (int i = 0; i < lineEndsFirst_; ++i) entry_ += lineEnd_;
+    for (int i = 0; i < missingLineEnds_; ++i) entry_ += lineEnd_;
     entry_ += "From ";
     entry_ += EnvelopeSender(message);
     entry_ += ' ';
@@ -66,7 +66,7 @@ class MboxStore : public MessageStore {
     entry_ += lineEnd_;
     dotLock_.KeepFresh();
     if (!Append(error)) return false;
-    lineEndsFirst_ = 0;
+    missingLineEnds_ = 0;
     unsynced_ = true;
     where = path_ + " (message " + std::to_string(++count_) + ")";
     return true;
@@ -122,9 +122,9 @@ class MboxStore : public MessageStore {
     }
     const std::string_view last(tail, 3);
     if (last.ends_with("\n\n") || last.ends_with("\n\r\n")) {
-      lineEndsFirst_ = 0;
+      missingLineEnds_ = 0;
     } else {
-      lineEndsFirst_ = last.ends_with('\n') ? 1 : 2;
+      missingLineEnds_ = last.ends_with('\n') ? 1 : 2;
     }
     return true;
   }
@@ -148,8 +148,9 @@ class MboxStore : public MessageStore {
   std::string date_;
   DotLock dotLock_;
   SystemFile file_;
-  bool newName_ = false;   // this split created the file: its name must be made durable
-  int lineEndsFirst_ = 0;  // written before the next entry, to end the file's last message
+  bool newName_ = false;     // this split created the file: its name must be made durable
+  int missingLineEnds_ = 0;  // the file's last message lacks them for its empty line: written
+                             // before the next entry
   bool unsynced_ = false;
   long long end_ = 0;  // the size of the file, as this split has written it
   std::string entry_;
