@@ -13,13 +13,24 @@
 
 namespace {
 
+// A message split on its own: the outcomes shown and how many messages were stored.
+struct SplitCase {
+  const char* name;
+  std::string message;
+  std::vector<RecordedOutcome> outcomes;
+  std::size_t stores;
+};
+
+void ExpectSplit(const SplitCase& c) {
+  SCOPED_TRACE(c.name);
+  RecordingOutput& output = InstallRecordingOutput();
+  SplitCopy(c.message);
+  EXPECT_EQ(output.outcomes, c.outcomes);
+  EXPECT_EQ(output.stores.size(), c.stores);
+}
+
 TEST(SplitDigestMessage, OutcomeOfEachKindOfMessage) {
-  const struct {
-    const char* name;
-    std::string message;
-    std::vector<RecordedOutcome> outcomes;
-    std::size_t stores;
-  } cases[] = {
+  const SplitCase cases[] = {
       {"no empty line: silent",
        "From: x\r\nTo: abc@" + kListServiceDomainA + "\r\nSubject: [abc] d\r\n",
        {},
@@ -41,13 +52,7 @@ TEST(SplitDigestMessage, OutcomeOfEachKindOfMessage) {
        {CountOutcome(2)},
        2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingOutput& output = InstallRecordingOutput();
-    SplitCopy(c.message);
-    EXPECT_EQ(output.outcomes, c.outcomes);
-    EXPECT_EQ(output.stores.size(), c.stores);
-  }
+  for (const SplitCase& c : cases) ExpectSplit(c);
 }
 
 TEST(SplitDigestMessage, CountTextIsShiftJis) {
@@ -115,12 +120,7 @@ TEST(SplitDigestMessage, CountThatIsNotTheDigestsOwnIsAWarningAfterTheStores) {
   const std::string rangeInAPost = "Topics (messages 1 through 3)\nis what I meant.\n";
   const std::string fmlHeader =
       "From: elena-admin@example.jp\nTo: elena@example.jp\nX-ML-Name: elena\nSubject: ";
-  const struct {
-    const char* name;
-    std::string message;
-    std::vector<RecordedOutcome> outcomes;
-    std::size_t stores;
-  } cases[] = {
+  const SplitCase cases[] = {
       {"plain digest whose topics are its posts",
        MailmanPlainDigest(MailmanTopics(3), 3),
        {CountOutcome(3)},
@@ -198,13 +198,7 @@ TEST(SplitDigestMessage, CountThatIsNotTheDigestsOwnIsAWarningAfterTheStores) {
        {CountOutcome(2)},
        2},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingOutput& output = InstallRecordingOutput();
-    SplitCopy(c.message);
-    EXPECT_EQ(output.outcomes, c.outcomes);
-    EXPECT_EQ(output.stores.size(), c.stores);
-  }
+  for (const SplitCase& c : cases) ExpectSplit(c);
 }
 
 TEST(SplitDigestMessage, CountWarningSaysBothNumbersInShiftJis) {
