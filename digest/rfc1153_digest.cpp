@@ -7,13 +7,13 @@
 #include "digest/content_type.h"
 #include "digest/encoded_words.h"
 #include "digest/found_posts.h"
+#include "digest/mailman_numbering.h"
 #include "digest/message_header.h"
 #include "digest/text_lines.h"
 
 namespace {
 
 constexpr std::size_t kSeparatorHyphens = 30;
-constexpr std::string_view kNumberField = "Message";
 
 bool IsRunOf(std::string_view line, char byte) {
   return !line.empty() &&
@@ -87,12 +87,7 @@ std::optional<Section> SectionAfter(std::string_view text, const TextLine& line,
 
 // True when the section begins with Mailman's "Message: n" field.
 bool IsNumbered(std::string_view text, const Section& section, std::size_t n) {
-  const std::string_view line = LineAt(text, section.start).content;
-  if (!IsFieldLine(line) || !EqualsIgnoringCase(FieldName(line), kNumberField)) return false;
-  std::string_view value = line.substr(kNumberField.size() + 1);
-  while (value.starts_with(' ') || value.starts_with('\t')) value.remove_prefix(1);
-  while (value.ends_with(' ') || value.ends_with('\t')) value.remove_suffix(1);
-  return value == std::to_string(n);
+  return IsMailmanNumberLine(LineAt(text, section.start).content, n);
 }
 
 // The first section with a From field, or numbered 1, after a line of at least 30 hyphens:
@@ -202,9 +197,7 @@ bool IsRfc1153DigestOf(std::string_view header, std::string_view body,
 // and is no field of the post.
 std::string_view WithoutNumberLine(std::string_view post) {
   const TextLine first = LineAt(post, 0);
-  const bool numberLine =
-      IsFieldLine(first.content) && EqualsIgnoringCase(FieldName(first.content), kNumberField);
-  return numberLine ? post.substr(first.next) : post;
+  return IsMailmanNumberField(first.content) ? post.substr(first.next) : post;
 }
 
 // Mailman flattens every post into text in the digest's charset, header values decoded
