@@ -155,7 +155,7 @@ void StorePostWithoutNumberField(std::string_view post, const FoundPosts& /*foun
 
 }  // namespace
 
-const DigestLayout kMailmanMimeDigestLayout = FoundPostsLayout(
-    "Mailman MIME digest", IsMimeDigestOf<true>, StorePostWithoutNumberField);
+const DigestLayout kMailmanMimeDigestLayout =
+    FoundPostsLayout("Mailman MIME digest", IsMimeDigestOf<true>, StorePostWithoutNumberField);
 const DigestLayout kMimeDigestLayout =
     FoundPostsLayout("MIME digest", IsMimeDigestOf<false>, StorePostAsFound);

@@ -154,9 +154,8 @@ bool LooksDashStuffed(const std::vector<std::string_view>& posts) {
 }
 
 bool IsDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The Subject fml gives the pseudo-post it puts before the articles of its RFC 1153 digest,

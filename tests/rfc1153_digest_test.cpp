@@ -197,7 +197,8 @@ TEST(FindRfc1153Posts, DashStuffingIsToldByTheLinesThatBeginWithADash) {
 }
 
 TEST(FindRfc1153Posts, FmlsNoteBeforeTheArticlesIsNoPost) {
-  const std::string masthead = "(L ML) DIGEST\tMon, 21 Dec 2026 19:15:56 +0900\tVolume 1: Issue 3\n";
+  const std::string masthead =
+      "(L ML) DIGEST\tMon, 21 Dec 2026 19:15:56 +0900\tVolume 1: Issue 3\n";
   const std::string rest = "\nToday's Topics:\n\t[L:00001] one\n" + std::string(70, '-') + "\n\n";
   const auto note = [](const std::string& subject, const std::string& extra) {
     return "From: l-admin@example.jp\nSubject: " + subject + "\n" + extra +
@@ -216,8 +217,8 @@ TEST(FindRfc1153Posts, FmlsNoteBeforeTheArticlesIsNoPost) {
   const std::string otherIssue = note("(L ML) Digest V1 #4", "");
   const std::string noteAlone = note("(L ML) Digest V1 #3", "");
   ExpectAll({
-      {"fml's masthead and its note: the note is no post", fml(masthead, {fmlNote, article1, article2}),
-       Texts{article1, article2}},
+      {"fml's masthead and its note: the note is no post",
+       fml(masthead, {fmlNote, article1, article2}), Texts{article1, article2}},
       {"the note with a Message-ID: a post", fml(masthead, {withId, article1}),
        Texts{withId, article1}},
       {"the note's Subject of another issue: a post", fml(masthead, {otherIssue, article1}),

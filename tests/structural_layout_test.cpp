@@ -100,7 +100,9 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
 // A multipart/digest of posts, each in a message/rfc822 part.
 std::string MimeDigestOf(const std::vector<std::string>& posts) {
   std::string digest = "Subject: L Digest\nContent-Type: multipart/digest; boundary=d\n\n";
-  for (const std::string& post : posts) digest += "--d\nContent-Type: message/rfc822\n\n" + post + "\n";
+  for (const std::string& post : posts) {
+    digest += "--d\nContent-Type: message/rfc822\n\n" + post + "\n";
+  }
   return digest + "--d--\n";
 }
 
@@ -124,12 +126,15 @@ TEST(StructuralLayouts, MailmansNumberFieldLeavesTheMimeDigestsPostsByItsMarksAl
       {"one post's own Message field, the other post without: both kept",
        {post1, kPost2},
        {post1, kPost2}},
-      {"numbered out of order: kept", {head1 + "Message: 2\n\nbody one\n", post2},
+      {"numbered out of order: kept",
+       {head1 + "Message: 2\n\nbody one\n", post2},
        {head1 + "Message: 2\n\nbody one\n", post2}},
       {"numbered, but not at the end of the header: kept",
        {"Message: 1\n" + kPost1, "Message: 2\n" + kPost2},
        {"Message: 1\n" + kPost1, "Message: 2\n" + kPost2}},
-      {"a Message field in the body only: kept", {kPost1 + "Message: 1\n"}, {kPost1 + "Message: 1\n"}},
+      {"a Message field in the body only: kept",
+       {kPost1 + "Message: 1\n"},
+       {kPost1 + "Message: 1\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
