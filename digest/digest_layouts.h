@@ -24,6 +24,7 @@
 inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
     &kListServiceLayout,
     &kMailingListLayout,
+    &kMailmanMimeDigestLayout,
     &kMimeDigestLayout,
     &kFmlMboxLayout,
     &kFmlGzipLayout,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "digest/content_type.h"
+#include "digest/mailman_numbering.h"
 #include "digest/message_header.h"
 #include "digest/text_lines.h"
 
@@ -106,14 +107,55 @@ std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_vie
 
 namespace {
 
-bool IsMimeDigest(std::string_view header, std::string_view body,
-                  const DetectionSettings& /*settings*/, FoundPosts& found) {
+// The last field line of a post's header (its continuation lines left out); none when the
+// header has no field.
+std::optional<TextLine> LastFieldLine(std::string_view post) {
+  const std::string_view header = SplitAtEmptyLine(post).header;
+  std::optional<TextLine> last;
+  for (std::size_t at = 0; at < header.size();) {
+    const TextLine line = LineAt(header, at);
+    at = line.next;
+    if (!IsContinuationLine(line.content)) last = line;
+  }
+  return last;
+}
+
+// Mailman's MIME digest, by Mailman's own marks: every post's header ends with its number
+// field, the posts numbered 1, 2, 3 ... in order. A "Message" field a post of another
+// digest happens to carry is the post's own and stays.
+bool IsNumberedByMailman(const std::vector<std::string_view>& posts) {
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    const std::optional<TextLine> last = LastFieldLine(posts[i]);
+    if (!last || !IsMailmanNumberLine(last->content, i + 1)) return false;
+  }
+  return true;
+}
+
+template <bool numberedByMailman>
+bool IsMimeDigestOf(std::string_view header, std::string_view body,
+                    const DetectionSettings& /*settings*/, FoundPosts& found) {
   std::optional<std::vector<std::string_view>> posts = FindMimeDigestPosts(header, body);
-  if (!posts) return false;
+  if (!posts || IsNumberedByMailman(*posts) != numberedByMailman) return false;
   found.posts = std::move(*posts);
   return true;
 }
 
+// The post byte for byte without the number field Mailman added to the end of its header,
+// which numbers it in the digest and is no field of the post.
+void StorePostWithoutNumberField(std::string_view post, const FoundPosts& /*found*/,
+                                 MessageWriter& work) {
+  const std::optional<TextLine> number = LastFieldLine(post);
+  if (!number) {
+    work.Put(post);
+    return;
+  }
+  work.Put(post.substr(0, number->start));
+  work.Put(post.substr(number->next));
+}
+
 }  // namespace
 
-const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest, StorePostAsFound);
+const DigestLayout kMailmanMimeDigestLayout =
+    FoundPostsLayout("Mailman MIME digest", IsMimeDigestOf<true>, StorePostWithoutNumberField);
+const DigestLayout kMimeDigestLayout =
+    FoundPostsLayout("MIME digest", IsMimeDigestOf<false>, StorePostAsFound);

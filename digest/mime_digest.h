@@ -28,5 +28,9 @@ std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::str
 std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
                                                                  std::string_view body);
 
-// The row of the layout table: each message stored byte for byte, as it stands in its part.
+// The rows of the layout table, one for each way the messages are stored.
+// Mailman's (each message's header ending with its "Message: N" field, numbered from 1 in
+// order): each message byte for byte, that field left out.
+extern const DigestLayout kMailmanMimeDigestLayout;
+// The others: each message stored byte for byte, as it stands in its part.
 extern const DigestLayout kMimeDigestLayout;

@@ -7,13 +7,13 @@
 #include "digest/content_type.h"
 #include "digest/encoded_words.h"
 #include "digest/found_posts.h"
+#include "digest/mailman_numbering.h"
 #include "digest/message_header.h"
 #include "digest/text_lines.h"
 
 namespace {
 
 constexpr std::size_t kSeparatorHyphens = 30;
-constexpr std::string_view kNumberField = "Message";
 
 bool IsRunOf(std::string_view line, char byte) {
   return !line.empty() &&
@@ -87,12 +87,7 @@ std::optional<Section> SectionAfter(std::string_view text, const TextLine& line,
 
 // True when the section begins with Mailman's "Message: n" field.
 bool IsNumbered(std::string_view text, const Section& section, std::size_t n) {
-  const std::string_view line = LineAt(text, section.start).content;
-  if (!IsFieldLine(line) || !EqualsIgnoringCase(FieldName(line), kNumberField)) return false;
-  std::string_view value = line.substr(kNumberField.size() + 1);
-  while (value.starts_with(' ') || value.starts_with('\t')) value.remove_prefix(1);
-  while (value.ends_with(' ') || value.ends_with('\t')) value.remove_suffix(1);
-  return value == std::to_string(n);
+  return IsMailmanNumberLine(LineAt(text, section.start).content, n);
 }
 
 // The first section with a From field, or numbered 1, after a line of at least 30 hyphens:
@@ -158,6 +153,50 @@ bool LooksDashStuffed(const std::vector<std::string_view>& posts) {
   return anyDashLine;
 }
 
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The Subject fml gives the pseudo-post it puts before the articles of its RFC 1153 digest,
+// read from its masthead, the digest text's first line "NAME DIGEST<TAB>date<TAB>Volume N:
+// Issue M" (NAME as the list calls itself, "(L ML)"): "NAME Digest VN #M". None when the
+// text does not begin with that masthead.
+std::optional<std::string> FmlPreambleSubject(std::string_view text) {
+  constexpr std::string_view kDigestWord = " DIGEST\t";
+  constexpr std::string_view kVolume = "\tVolume ";
+  constexpr std::string_view kIssue = ": Issue ";
+  const std::string_view masthead = LineAt(text, 0).content;
+  const std::size_t nameEnd = masthead.find(kDigestWord);
+  const std::size_t volumeAt = masthead.rfind(kVolume);
+  if (nameEnd == 0 || nameEnd == std::string_view::npos || volumeAt == std::string_view::npos ||
+      volumeAt <= nameEnd + kDigestWord.size()) {
+    return std::nullopt;
+  }
+  const std::string_view numbers = masthead.substr(volumeAt + kVolume.size());
+  const std::size_t issueAt = numbers.find(kIssue);
+  if (issueAt == std::string_view::npos) return std::nullopt;
+  const std::string_view volume = numbers.substr(0, issueAt);
+  const std::string_view issue = numbers.substr(issueAt + kIssue.size());
+  if (!IsDigits(volume) || !IsDigits(issue)) return std::nullopt;
+  return std::string(masthead.substr(0, nameEnd)) + " Digest V" + std::string(volume) + " #" +
+         std::string(issue);
+}
+
+// fml's RFC 1153 digest starts with a pseudo-post of its own, a note from the list's admin
+// address on which articles follow, before the articles themselves. It is told by fml's
+// marks together: the text begins with fml's masthead, and the first section has no
+// Message-ID and the Subject fml makes from that masthead. An article always has a
+// Message-ID, so no article of this or any other digest is taken for it.
+bool IsFmlPreamble(std::string_view text, const Section& first, std::size_t limit) {
+  const std::optional<std::string> subject = FmlPreambleSubject(text);
+  if (!subject) return false;
+  const std::optional<HeaderBlock> block = HeaderBlockAt(text, first.start, limit);
+  if (!block) return false;
+  const std::string_view header = text.substr(first.start, block->end - first.start);
+  return !FieldValue(header, "Message-ID") && FieldValue(header, "Subject") == *subject;
+}
+
 }  // namespace
 
 std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
@@ -168,7 +207,9 @@ std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
 
   const Sections sections = PostSections(text, *first, *finalSeparator);
   TextDigestPosts found;
-  for (std::size_t i = 0; i < sections.posts.size(); ++i) {
+  const std::size_t firstPost = IsFmlPreamble(text, *first, *finalSeparator) ? 1 : 0;
+  if (firstPost == sections.posts.size()) return std::nullopt;
+  for (std::size_t i = firstPost; i < sections.posts.size(); ++i) {
     const std::size_t next = i + 1 < sections.posts.size()
                                  ? sections.posts[i + 1].separator
                                  : sections.footerSeparator.value_or(*finalSeparator);
@@ -202,9 +243,7 @@ bool IsRfc1153DigestOf(std::string_view header, std::string_view body,
 // and is no field of the post.
 std::string_view WithoutNumberLine(std::string_view post) {
   const TextLine first = LineAt(post, 0);
-  const bool numberLine =
-      IsFieldLine(first.content) && EqualsIgnoringCase(FieldName(first.content), kNumberField);
-  return numberLine ? post.substr(first.next) : post;
+  return IsMailmanNumberField(first.content) ? post.substr(first.next) : post;
 }
 
 // Mailman flattens every post into text in the digest's charset, header values decoded

@@ -33,6 +33,10 @@
 // text). After the last post, a section without a From field is the digest's footer and no
 // post. Each post ends before the empty line in front of the separator after it.
 //
+// fml puts a note of its own before the articles, which is no post: a first section with
+// no Message-ID whose Subject, "NAME Digest VN #M", is the one fml makes from its masthead,
+// the text's first line "NAME DIGEST<TAB>date<TAB>Volume N: Issue M".
+//
 // Mailman numbers its posts and does not stuff dashes; nmh and Majordomo 1 stuff them: the
 // posts of a digest not numbered are taken as dash-stuffed when every line of them that
 // begins with "-" begins with "- -", and at least one does.

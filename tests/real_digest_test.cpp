@@ -67,8 +67,8 @@ TEST_F(ProducerSamples, RealProducersDigestsSplitIntoExactlyTheirPosts) {
 }
 
 // The digests of Japanese lists: Mailman 2.1's, fml 4's in five forms, ezmlm-idx's RFC 1153
-// form and SmartList's MIME digest. Disabled until the split knows all of these forms.
-TEST_F(ProducerSamples, DISABLED_JapaneseListDigestsSplitIntoExactlyTheirPosts) {
+// form and SmartList's MIME digest.
+TEST_F(ProducerSamples, JapaneseListDigestsSplitIntoExactlyTheirPosts) {
   ExpectSamplesSplitIntoTheirPosts({"mailman21-ja-plain", "mailman21-ja-mime", "fml-u", "fml-b",
                                     "fml-d", "fml-mp", "fml-gz", "ezmlm-r", "smartlist-mime"});
 }

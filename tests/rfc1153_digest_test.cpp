@@ -196,6 +196,45 @@ TEST(FindRfc1153Posts, DashStuffingIsToldByTheLinesThatBeginWithADash) {
   });
 }
 
+TEST(FindRfc1153Posts, FmlsNoteBeforeTheArticlesIsNoPost) {
+  const std::string masthead =
+      "(L ML) DIGEST\tMon, 21 Dec 2026 19:15:56 +0900\tVolume 1: Issue 3\n";
+  const std::string rest = "\nToday's Topics:\n\t[L:00001] one\n" + std::string(70, '-') + "\n\n";
+  const auto note = [](const std::string& subject, const std::string& extra) {
+    return "From: l-admin@example.jp\nSubject: " + subject + "\n" + extra +
+           "\nArticles 1-2 of the L mailing list.\n";
+  };
+  const std::string fmlNote = note("(L ML) Digest V1 #3", "");
+  const std::string article1 =
+      "From: a@example.jp\nSubject: [L:00001] one\nX-Mail-Count: 00001\nMessage-ID: <1@x>\n\none\n";
+  const std::string article2 =
+      "From: b@example.jp\nSubject: [L:00002] two\nX-Mail-Count: 00002\nMessage-ID: <2@x>\n\ntwo\n";
+  const std::string trailer = "End of (L ML) Digest V1 Issue #3\n*****\n";
+  const auto fml = [&](const std::string& top, const Texts& sections) {
+    return Digest(sections, trailer, top + rest);
+  };
+  const std::string withId = note("(L ML) Digest V1 #3", "Message-ID: <note@x>\n");
+  const std::string otherIssue = note("(L ML) Digest V1 #4", "");
+  const std::string noteAlone = note("(L ML) Digest V1 #3", "");
+  ExpectAll({
+      {"fml's masthead and its note: the note is no post",
+       fml(masthead, {fmlNote, article1, article2}), Texts{article1, article2}},
+      {"the note with a Message-ID: a post", fml(masthead, {withId, article1}),
+       Texts{withId, article1}},
+      {"the note's Subject of another issue: a post", fml(masthead, {otherIssue, article1}),
+       Texts{otherIssue, article1}},
+      {"no fml masthead: the same section is a post",
+       fml("(L ML) digest\tMon, 21 Dec 2026\tVolume 1: Issue 3\n", {fmlNote, article1}),
+       Texts{fmlNote, article1}},
+      {"a masthead without its numbers: the section is a post",
+       fml("(L ML) DIGEST\tMon, 21 Dec 2026\tVolume one: Issue 3\n", {fmlNote, article1}),
+       Texts{fmlNote, article1}},
+      {"the note only in a later section: a post", fml(masthead, {article1, fmlNote}),
+       Texts{article1, fmlNote}},
+      {"the note and no article: no digest", fml(masthead, {noteAlone}), std::nullopt},
+  });
+}
+
 TEST(FindRfc1153Posts, WithoutItsEvidenceATextIsNoDigest) {
   const std::string post = MailmanPost(1, "x\n");
   std::string noEmptyLineBeforeTrailer = Digest({post});

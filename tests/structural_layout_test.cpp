@@ -97,6 +97,55 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
   }
 }
 
+// A multipart/digest of posts, each in a message/rfc822 part.
+std::string MimeDigestOf(const std::vector<std::string>& posts) {
+  std::string digest = "Subject: L Digest\nContent-Type: multipart/digest; boundary=d\n\n";
+  for (const std::string& post : posts) {
+    digest += "--d\nContent-Type: message/rfc822\n\n" + post + "\n";
+  }
+  return digest + "--d--\n";
+}
+
+TEST(StructuralLayouts, MailmansNumberFieldLeavesTheMimeDigestsPostsByItsMarksAlone) {
+  const std::string head1 = kPost1.substr(0, kPost1.find("\n\n") + 1);
+  const std::string head2 = kPost2.substr(0, kPost2.find("\n\n") + 1);
+  const std::string post1 = head1 + "Message: 1\n\nbody one\n";
+  const std::string post2 = head2 + "Message: 2\n\nbody two\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> posts;
+    std::vector<std::string> stores;
+  } cases[] = {
+      {"numbered 1, 2 at the end of each header: the field dropped, all else kept",
+       {post1, post2},
+       {kPost1, kPost2}},
+      {"a folded field above the number field stays whole",
+       {"From: a\nSubject: long\n one\nMessage: 1\n\nx\n"},
+       {"From: a\nSubject: long\n one\n\nx\n"}},
+      {"numbered with blanks around the number", {head1 + "message:  1 \n\nbody one\n"}, {kPost1}},
+      {"one post's own Message field, the other post without: both kept",
+       {post1, kPost2},
+       {post1, kPost2}},
+      {"numbered out of order: kept",
+       {head1 + "Message: 2\n\nbody one\n", post2},
+       {head1 + "Message: 2\n\nbody one\n", post2}},
+      {"numbered, but not at the end of the header: kept",
+       {"Message: 1\n" + kPost1, "Message: 2\n" + kPost2},
+       {"Message: 1\n" + kPost1, "Message: 2\n" + kPost2}},
+      {"a Message field in the body only: kept",
+       {kPost1 + "Message: 1\n"},
+       {kPost1 + "Message: 1\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingOutput& output = InstallRecordingOutput();
+    SplitCopy(Crlf(MimeDigestOf(c.posts)));
+    std::vector<std::string> expected;
+    for (const std::string& store : c.stores) expected.push_back(Crlf(store));
+    EXPECT_EQ(output.stores, expected);
+  }
+}
+
 TEST(StructuralLayouts, EachPlainDigestGoesToTheRowThatStoresItsPostsRight) {
   const std::string numberedPost = "Message: 1\n" + kPost1;
   const std::string stuffedPost = kPost1 + "- --x\n";

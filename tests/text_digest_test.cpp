@@ -182,6 +182,9 @@ TEST(StorePost, EachRowStoresItsPostsItsOwnWay) {
     std::string stored;
   } cases[] = {
       {"MIME: byte for byte", kMimeDigestLayout, post, false, post},
+      {"Mailman MIME: byte for byte, the number field ending its header dropped",
+       kMailmanMimeDigestLayout, "From: a\nSubject: s\nMessage: 4\n\nMessage: 4\n", false,
+       "From: a\nSubject: s\n\nMessage: 4\n"},
       {"RFC 934: unstuffed", kRfc934Layout, post, false,
        "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"},
       {"RFC 934 decoded: unstuffed and relabelled", kRfc934Layout, post, true, relabelled + "-x\n"},

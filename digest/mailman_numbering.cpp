@@ -1,0 +1,25 @@
+#include "digest/mailman_numbering.h"
+
+#include <string>
+
+#include "digest/message_header.h"
+
+namespace {
+
+constexpr std::string_view kNumberField = "Message";
+
+constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+}  // namespace
+
+bool IsMailmanNumberField(std::string_view line) {
+  return IsFieldLine(line) && EqualsIgnoringCase(FieldName(line), kNumberField);
+}
+
+bool IsMailmanNumberLine(std::string_view line, std::size_t number) {
+  if (!IsMailmanNumberField(line)) return false;
+  std::string_view value = line.substr(kNumberField.size() + 1);
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  return value == std::to_string(number);
+}
