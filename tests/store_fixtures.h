@@ -140,6 +140,23 @@ inline HostRun FinishHost(BackgroundHost& host, const fs::path& directory,
 
 // Waits until the process has a handler for `signal`: from then on a split there stops
 // cleanly when it comes.
+// Waits until the host's main thread sleeps between two tries of a lock (the split has
+// reached the store, which it opens for the first message). Where the system does not say
+// what a thread waits in, a pause long enough for the host to get there stands in.
+inline void WaitUntilPausing(pid_t pid) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string waitingIn;
+    std::getline(wchan, waitingIn);
+    if (waitingIn.find("nanosleep") != std::string::npos) return;
+    if (waitingIn.empty() || waitingIn == "0") {
+      usleep(500000);
+      return;
+    }
+    usleep(5000);
+  }
+}
+
 inline bool WaitUntilCatching(pid_t pid, int signal) {
   for (int tries = 0; tries < 2000; ++tries) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

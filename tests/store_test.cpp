@@ -1069,6 +1069,8 @@ TEST_F(StoreTest, StopSignalWhileWaitingForALockWritesNothing) {
   BackgroundHost host = StartHost(directory_, "split --mbox out.mbox digest.eml",
                                   {{"TESSARUNE_TEST_LOCK_WAIT", "60000"}});
   ASSERT_TRUE(WaitUntilCatching(host.pid, SIGTERM));
+  // The store takes its locks for the first message, once the split is under way.
+  WaitUntilPausing(host.pid);
   kill(host.pid, SIGTERM);
   const HostRun run = FinishHost(host, directory_);
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
