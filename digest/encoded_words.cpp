@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "digest/message_header.h"
+#include "digest/shift_jis.h"
 #include "digest/text_lines.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::size_t CharacterLength(std::string_view charset, unsigned char lead) {
     return lead >= 0xC0 ? 2 : 1;
   }
   if (IsCharset(charset, {"shift_jis", "shift-jis", "sjis", "x-sjis", "cp932", "windows-31j"})) {
-    return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+    return IsShiftJisLeadByte(lead) ? 2 : 1;
   }
   if (IsCharset(charset, {"euc-jp", "x-euc-jp"})) {
     if (lead == 0x8F) return 3;
@@ -78,8 +79,8 @@ std::size_t CharacterLength(std::string_view charset, unsigned char lead) {
 std::vector<Character> CharactersIn(std::string_view value, std::string_view charset) {
   std::vector<Character> characters;
   for (std::size_t at = 0; at < value.size();) {
-    const std::size_t length =
-        std::min(CharacterLength(charset, static_cast<unsigned char>(value[at])), value.size() - at);
+    const std::size_t length = std::min(
+        CharacterLength(charset, static_cast<unsigned char>(value[at])), value.size() - at);
     characters.push_back({value.substr(at, length), {}});
     at += length;
   }
@@ -105,7 +106,8 @@ std::optional<std::vector<Character>> Iso2022JpCharacters(std::string_view value
     const bool ascii = current.escape == kAsciiDesignation;
     // Line ends and spaces are read as ASCII in every designation.
     const bool control = value[at] == ' ' || value[at] == '\t';
-    const std::size_t length = ascii || control ? 1 : std::min(current.characterBytes, value.size() - at);
+    const std::size_t length =
+        ascii || control ? 1 : std::min(current.characterBytes, value.size() - at);
     characters.push_back({value.substr(at, length), ascii || control ? "" : current.escape});
     at += length;
   }
@@ -291,8 +293,9 @@ std::vector<Piece> EncodedPieces(const std::vector<Token>& tokens, std::string_v
     for (std::size_t next = at; next < tokens.size();) {
       const Token& word = tokens[next];
       if (!word.encodable || !HoldsNonAscii(word.characters)) break;
-      if (next > at) run.insert(run.end(), tokens[next - 1].characters.begin(),
-                                tokens[next - 1].characters.end());
+      if (next > at)
+        run.insert(run.end(), tokens[next - 1].characters.begin(),
+                   tokens[next - 1].characters.end());
       const std::vector<Character> text = word.quoted ? Unquoted(word.characters) : word.characters;
       run.insert(run.end(), text.begin(), text.end());
       end = next + 1;
@@ -366,7 +369,8 @@ std::optional<std::string> EncodedFieldValue(std::string_view name, std::string_
   if (!characters) return std::nullopt;
   const bool addressList = !EqualsIgnoringCase(name, "Subject");
   const std::size_t nameColumns = name.size() + 2;  // "name: "
-  const std::size_t maxWordLength = std::min(kMaxEncodedWordLength, kFoldedLineLength - nameColumns);
+  const std::size_t maxWordLength =
+      std::min(kMaxEncodedWordLength, kFoldedLineLength - nameColumns);
   return Folded(EncodedPieces(Tokens(*characters, addressList), charset, escape, maxWordLength),
                 nameColumns);
 }

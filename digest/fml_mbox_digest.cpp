@@ -15,8 +15,6 @@ constexpr std::array<std::string_view, 7> kDayNames = {"Mon", "Tue", "Wed", "Thu
 constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
 bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
 // Reads a date's pieces from the front of the text it was made with.
@@ -165,5 +163,5 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
   return found;
 }
 
-const DigestLayout kFmlMboxLayout = FoundPostsLayout("fml plain digest", IsFmlMboxDigest,
-                                                   StorePostAsFound);
+const DigestLayout kFmlMboxLayout =
+    FoundPostsLayout("fml plain digest", IsFmlMboxDigest, StorePostAsFound);

@@ -7,6 +7,7 @@
 
 #include "digest/header_copy.h"
 #include "digest/separator_search.h"
+#include "digest/text_lines.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr std::size_t kUnderscoreRun = 72;
 constexpr std::size_t kSeparatorSize = 2 * (kUnderscoreRun + 2);
 constexpr std::string_view kSubjectName = "Subject";
 constexpr std::string_view kLineEnd = "\r\n";
-
-constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 bool IsUnderscoreRun(const char* at) {
   static constexpr char kRun[kUnderscoreRun + 1] =

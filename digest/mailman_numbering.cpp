@@ -3,12 +3,11 @@
 #include <string>
 
 #include "digest/message_header.h"
+#include "digest/text_lines.h"
 
 namespace {
 
 constexpr std::string_view kNumberField = "Message";
-
-constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 
 }  // namespace
 

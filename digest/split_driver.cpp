@@ -11,6 +11,7 @@
 #include "digest/digest_layouts.h"
 #include "digest/message_texts.h"
 #include "digest/message_writer.h"
+#include "digest/shift_jis.h"
 #include "digest/stated_count.h"
 
 char SubjectPrefix[kSubjectPrefixSize] = "";
@@ -19,12 +20,6 @@ namespace {
 
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr std::string_view kTaggedSubjectLine = "\r\nSubject: [";
-
-// A Shift-JIS lead byte: the byte after it is the character's second byte, whatever it is
-// ("]" among them, as in ゾ).
-constexpr bool IsShiftJisLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // Where the "]" that closes the tag at the start of `fromTag` is, read a character at a
 // time; npos when the line (or the header) ends first.

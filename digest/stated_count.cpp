@@ -83,9 +83,6 @@ constexpr std::string_view kDescriptionField = "Content-Description";
 // Larger numbers are no article numbers; the limit keeps every sum in an int.
 constexpr std::size_t kMaxDigits = 9;
 
-constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
-constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
-
 bool TakePrefix(std::string_view& text, std::string_view prefix) {
   if (!text.starts_with(prefix)) return false;
   text.remove_prefix(prefix.size());

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+// The digits and the blanks within a line, as the digests' number and field lines hold them.
+constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
 struct TextLine {
   std::string_view content;  // without its line end
   std::size_t start;         // where the line starts in the text

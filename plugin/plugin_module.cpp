@@ -114,10 +114,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 
 // No exception may leave an entry point: the host is not C++, and an exception reaching
 // it would end the mail client. What the standard library throws here (std::bad_alloc,
-// std::length_error) says the command ran out of room, and is shown as such.
-
-// Each entry point also prepares its thread, which may be one that started before the
-// module was loaded.
+// std::length_error) says the command ran out of room, and is shown as such. Each entry
+// point also prepares its thread, which may be one that started before the module was
+// loaded.
 
 extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param, void* data) {
   try {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "digest/message_header.h"
+#include "digest/shift_jis.h"
 #include "tessarune/build_settings.h"
 #include "win32_stand_in/win32_api.h"
 
@@ -87,22 +88,12 @@ constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 constexpr std::string_view kFullWidthSpace = "\x81\x40";  // U+3000
 
-// Shift-JIS: a lead byte and the byte after it make one character. Any byte after a lead
-// byte may be a trail byte from 0x40 on, "@", "[", "]" and "\" among them, so the text is
-// searched a character at a time.
-bool IsLeadByte(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
-}
-
-bool IsTrailByte(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return (value >= 0x40 && value <= 0x7E) || (value >= 0x80 && value <= 0xFC);
-}
-
 // The length of the character at `at`, a character boundary.
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
-  return at + 1 < text.size() && IsLeadByte(text[at]) && IsTrailByte(text[at + 1]) ? 2 : 1;
+  return at + 1 < text.size() && IsShiftJisLeadByte(static_cast<unsigned char>(text[at])) &&
+                 IsShiftJisTrailByte(static_cast<unsigned char>(text[at + 1]))
+             ? 2
+             : 1;
 }
 
 // Where the one-byte character `wanted` first is, or npos.
