@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "bench/median_reporter.h"
-#include "digest/content_type.h"
-#include "digest/fml_mbox_digest.h"
-#include "digest/mime_digest.h"
-#include "digest/rfc1153_digest.h"
-#include "digest/rfc934_digest.h"
+#include "digest/layouts/fml_mbox_digest.h"
+#include "digest/layouts/mime_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
+#include "digest/layouts/rfc934_digest.h"
+#include "digest/layouts/text_digest.h"
+#include "digest/mail/content_type.h"
+#include "digest/mail/transfer_decoding.h"
+#include "digest/mail/uuencoding.h"
 #include "digest/split_driver.h"
-#include "digest/text_digest.h"
-#include "digest/transfer_decoding.h"
-#include "digest/uuencoding.h"
 
 namespace {
 

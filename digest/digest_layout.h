@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "digest/detection_settings.h"
-#include "digest/found_posts.h"
-#include "digest/message_writer.h"
+#include "digest/layouts/found_posts.h"
+#include "digest/mail/message_writer.h"
 
 struct DigestLayout;
 

@@ -6,13 +6,13 @@
 #include <array>
 
 #include "digest/digest_layout.h"
-#include "digest/fml_gzip_digest.h"
-#include "digest/fml_mbox_digest.h"
+#include "digest/layouts/fml_gzip_digest.h"
+#include "digest/layouts/fml_mbox_digest.h"
+#include "digest/layouts/mime_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
+#include "digest/layouts/rfc934_digest.h"
 #include "digest/list_service_digest.h"
 #include "digest/mailing_list_digest.h"
-#include "digest/mime_digest.h"
-#include "digest/rfc1153_digest.h"
-#include "digest/rfc934_digest.h"
 
 // A list-service digest is one even when its header also carries the mailing-list address.
 // The layouts told by their body's structure come after the ones told by their header, so

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "digest/message_writer.h"
+#include "digest/mail/message_writer.h"
 
 // HT, LF, VT, FF, CR and space. No byte from 128 up counts, so Shift-JIS is never skipped.
 constexpr bool IsWhiteSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "digest/header_copy.h"
-#include "digest/separator_search.h"
-#include "digest/text_lines.h"
+#include "digest/mail/separator_search.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "digest/header_copy.h"
-#include "digest/separator_search.h"
+#include "digest/mail/separator_search.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "digest/digest_layouts.h"
+#include "digest/evidence/stated_count.h"
+#include "digest/mail/message_writer.h"
+#include "digest/mail/shift_jis.h"
 #include "digest/message_texts.h"
-#include "digest/message_writer.h"
-#include "digest/shift_jis.h"
-#include "digest/stated_count.h"
 
 char SubjectPrefix[kSubjectPrefixSize] = "";
 

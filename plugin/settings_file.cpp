@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "digest/message_header.h"
-#include "digest/shift_jis.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/shift_jis.h"
 #include "tessarune/build_settings.h"
 #include "win32_stand_in/win32_api.h"
 

@@ -1,4 +1,4 @@
-#include "digest/content_type.h"
+#include "digest/mail/content_type.h"
 
 #include <gtest/gtest.h>
 

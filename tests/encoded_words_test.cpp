@@ -1,4 +1,4 @@
-#include "digest/encoded_words.h"
+#include "digest/mail/encoded_words.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "digest/transfer_decoding.h"
+#include "digest/mail/transfer_decoding.h"
 #include "tests/text_fixtures.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "digest/fml_gzip_digest.h"
-#include "digest/fml_mbox_digest.h"
-#include "digest/gzip_inflate.h"
-#include "digest/rfc934_digest.h"
-#include "digest/uuencoding.h"
+#include "digest/layouts/fml_gzip_digest.h"
+#include "digest/layouts/fml_mbox_digest.h"
+#include "digest/layouts/rfc934_digest.h"
+#include "digest/mail/gzip_inflate.h"
+#include "digest/mail/uuencoding.h"
 #include "tests/recording_output.h"
 #include "tests/text_fixtures.h"
 #include "tests/text_layout_cases.h"

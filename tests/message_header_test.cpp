@@ -1,4 +1,4 @@
-#include "digest/message_header.h"
+#include "digest/mail/message_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "digest/mime_digest.h"
+#include "digest/layouts/mime_digest.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "digest/fml_mbox_digest.h"
-#include "digest/mime_digest.h"
-#include "digest/rfc1153_digest.h"
-#include "digest/rfc934_digest.h"
-#include "digest/text_digest.h"
+#include "digest/layouts/fml_mbox_digest.h"
+#include "digest/layouts/mime_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
+#include "digest/layouts/rfc934_digest.h"
+#include "digest/layouts/text_digest.h"
 #include "tests/recording_output.h"
 #include "tests/text_fixtures.h"
 

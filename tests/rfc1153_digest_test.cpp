@@ -1,4 +1,4 @@
-#include "digest/rfc1153_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "digest/rfc934_digest.h"
+#include "digest/layouts/rfc934_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "digest/rfc1153_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
 #include "tests/text_layout_cases.h"
 
 namespace {

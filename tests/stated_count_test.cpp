@@ -1,4 +1,4 @@
-#include "digest/stated_count.h"
+#include "digest/evidence/stated_count.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "digest/found_posts.h"
-#include "digest/message_writer.h"
-#include "digest/mime_digest.h"
-#include "digest/rfc1153_digest.h"
-#include "digest/rfc934_digest.h"
+#include "digest/layouts/found_posts.h"
+#include "digest/layouts/mime_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
+#include "digest/layouts/rfc934_digest.h"
+#include "digest/mail/message_writer.h"
 #include "tests/text_fixtures.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
 #include "tests/text_fixtures.h"
 
 struct TextLayoutCase {

@@ -1,4 +1,4 @@
-#include "digest/transfer_decoding.h"
+#include "digest/mail/transfer_decoding.h"
 
 #include <gtest/gtest.h>
 

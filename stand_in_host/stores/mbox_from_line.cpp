@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "digest/message_header.h"
+#include "digest/mail/message_header.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
 
 #include <array>
 
-#include "digest/content_type.h"
-#include "digest/message_header.h"
-#include "digest/text_lines.h"
-#include "digest/transfer_decoding.h"
+#include "digest/mail/content_type.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/text_lines.h"
+#include "digest/mail/transfer_decoding.h"
 
 namespace {
 

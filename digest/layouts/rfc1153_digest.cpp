@@ -1,15 +1,15 @@
-#include "digest/rfc1153_digest.h"
+#include "digest/layouts/rfc1153_digest.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "digest/content_type.h"
-#include "digest/encoded_words.h"
-#include "digest/found_posts.h"
-#include "digest/mailman_numbering.h"
-#include "digest/message_header.h"
-#include "digest/text_lines.h"
+#include "digest/layouts/found_posts.h"
+#include "digest/mail/content_type.h"
+#include "digest/mail/encoded_words.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/text_lines.h"
+#include "digest/producers/mailman_numbering.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "digest/stated_count.h"
+#include "digest/evidence/stated_count.h"
 
 #include <array>
 #include <cstddef>
 #include <string>
 
-#include "digest/message_header.h"
-#include "digest/text_lines.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "digest/transfer_decoding.h"
+#include "digest/mail/transfer_decoding.h"
 
 #include <array>
 #include <cstdint>
 
-#include "digest/text_lines.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

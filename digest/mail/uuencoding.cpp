@@ -1,6 +1,6 @@
-#include "digest/uuencoding.h"
+#include "digest/mail/uuencoding.h"
 
-#include "digest/text_lines.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

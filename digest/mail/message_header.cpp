@@ -1,6 +1,6 @@
-#include "digest/message_header.h"
+#include "digest/mail/message_header.h"
 
-#include "digest/text_lines.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

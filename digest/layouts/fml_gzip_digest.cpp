@@ -1,13 +1,13 @@
-#include "digest/fml_gzip_digest.h"
+#include "digest/layouts/fml_gzip_digest.h"
 
 #include <memory>
 #include <utility>
 
-#include "digest/fml_mbox_digest.h"
-#include "digest/found_posts.h"
-#include "digest/gzip_inflate.h"
-#include "digest/transfer_decoding.h"
-#include "digest/uuencoding.h"
+#include "digest/layouts/fml_mbox_digest.h"
+#include "digest/layouts/found_posts.h"
+#include "digest/mail/gzip_inflate.h"
+#include "digest/mail/transfer_decoding.h"
+#include "digest/mail/uuencoding.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/message_writer.h"
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
+#include "digest/mail/message_writer.h"
 
 // The digest's body read as text, shared by every row tried on one digest: the first row
 // that wants the text reads (and decodes) it, the rows after it take what was read.

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "digest/digest_layout.h"
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
 
 // Whether `date` is a date and time as RFC 822 writes them: an optional day name and comma,
 // day, month name, year of two or four digits, hours and minutes (and seconds), and a zone

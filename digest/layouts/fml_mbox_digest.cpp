@@ -1,10 +1,10 @@
-#include "digest/fml_mbox_digest.h"
+#include "digest/layouts/fml_mbox_digest.h"
 
 #include <algorithm>
 #include <array>
 
-#include "digest/found_posts.h"
-#include "digest/text_lines.h"
+#include "digest/layouts/found_posts.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "digest/found_posts.h"
+#include "digest/layouts/found_posts.h"
 
 #include "digest/digest_layout.h"
 

@@ -1,4 +1,4 @@
-#include "digest/message_writer.h"
+#include "digest/mail/message_writer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "digest/digest_layout.h"
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
 
 // Finds the posts of an RFC 1153 digest in its (decoded) body text, by its structure
 // alone: no word of any language is looked for.

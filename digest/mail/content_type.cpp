@@ -1,10 +1,10 @@
-#include "digest/content_type.h"
+#include "digest/mail/content_type.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "digest/message_header.h"
-#include "digest/transfer_decoding.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/transfer_decoding.h"
 
 namespace {
 

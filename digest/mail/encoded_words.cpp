@@ -1,13 +1,13 @@
-#include "digest/encoded_words.h"
+#include "digest/mail/encoded_words.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <vector>
 
-#include "digest/message_header.h"
-#include "digest/shift_jis.h"
-#include "digest/text_lines.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/shift_jis.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

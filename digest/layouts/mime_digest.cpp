@@ -1,12 +1,12 @@
-#include "digest/mime_digest.h"
+#include "digest/layouts/mime_digest.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "digest/content_type.h"
-#include "digest/mailman_numbering.h"
-#include "digest/message_header.h"
-#include "digest/text_lines.h"
+#include "digest/mail/content_type.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/text_lines.h"
+#include "digest/producers/mailman_numbering.h"
 
 namespace {
 

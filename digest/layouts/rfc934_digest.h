@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "digest/digest_layout.h"
-#include "digest/text_digest.h"
+#include "digest/layouts/text_digest.h"
 
 // Finds the encapsulated messages in a (decoded) body text. A boundary is a line that
 // begins with "-" and not with "- ". An encapsulated message lies between two boundaries:

@@ -1,4 +1,4 @@
-#include "digest/gzip_inflate.h"
+#include "digest/mail/gzip_inflate.h"
 
 #include <array>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "digest/mailman_numbering.h"
+#include "digest/producers/mailman_numbering.h"
 
 #include <string>
 
-#include "digest/message_header.h"
-#include "digest/text_lines.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "digest/rfc934_digest.h"
+#include "digest/layouts/rfc934_digest.h"
 
 #include <optional>
 #include <string>
 
-#include "digest/found_posts.h"
-#include "digest/text_lines.h"
+#include "digest/layouts/found_posts.h"
+#include "digest/mail/text_lines.h"
 
 namespace {
 
