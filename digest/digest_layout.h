@@ -12,10 +12,11 @@
 #include <string_view>
 
 #include "digest/detection_settings.h"
-#include "digest/layouts/found_posts.h"
 #include "digest/mail/message_writer.h"
 
 struct DigestLayout;
+// The posts a layout recognised by its structure found (layouts/found_posts.h).
+struct FoundPosts;
 
 // What detection found, handed to the splitter as a value.
 struct Detection {
@@ -41,7 +42,7 @@ struct DigestLayout {
 
   // Whether the digest with `header` (up to and including its last line's CR LF) and `body`
   // is this layout's. A layout recognised by its body's structure leaves the posts it found
-  // in `found`, which is empty when it is called.
+  // in `found`, which is empty when it is called, and the way they are stored.
   bool (*recognise)(std::string_view header, std::string_view body,
                     const DetectionSettings& settings, FoundPosts& found);
 
@@ -55,30 +56,7 @@ struct DigestLayout {
   // Writes the message at cursor.read into `work` (cleared) and moves cursor.read to where
   // the next message starts, or to null. It must move on: either forward or to null.
   void (*writeMessage)(MessageCursor& cursor, MessageWriter& work);
-
-  // For a layout recognised by its structure: writes one of the posts it found as the
-  // layout stores them (byte for byte, unstuffed, flattened into the digest's charset).
-  // Null for the others, whose writeMessage makes their messages.
-  void (*storePost)(std::string_view post, const FoundPosts& found, MessageWriter& work) = nullptr;
 };
-
-// For the layouts recognised by their structure: the first of the posts they found, and
-// each post written by the row's storePost, moving on to the next post.
-const char* FirstFoundPost(const Detection& detection, std::string_view body);
-void WriteFoundPost(MessageCursor& cursor, MessageWriter& work);
-
-// The row of a layout recognised by its structure: it stores the posts `recognise` found
-// with `storePost`, and puts no list tag in front of their Subjects.
-constexpr DigestLayout FoundPostsLayout(std::string_view name,
-                                        decltype(DigestLayout::recognise) recognise,
-                                        decltype(DigestLayout::storePost) storePost) {
-  return {.name = name,
-          .recognise = recognise,
-          .takesSubjectTag = false,
-          .findFirstMessage = FirstFoundPost,
-          .writeMessage = WriteFoundPost,
-          .storePost = storePost};
-}
 
 // The header from its "\r\nTo: " line on, where the list-service and mailing-list layouts
 // look for their addresses; empty when the header has no To: line after its first line.

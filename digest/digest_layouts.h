@@ -24,12 +24,9 @@
 inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
     &kListServiceLayout,
     &kMailingListLayout,
-    &kMailmanMimeDigestLayout,
     &kMimeDigestLayout,
     &kFmlMboxLayout,
     &kFmlGzipLayout,
-    &kMailmanPlainDigestLayout,
     &kRfc1153Layout,
-    &kDashStuffedRfc1153Layout,
     &kRfc934Layout,
 });

@@ -50,7 +50,7 @@ std::string Digest(const Texts& sections, const std::string& trailer = kTrailer,
 }
 
 void ExpectAll(const std::vector<TextLayoutCase>& cases) {
-  ExpectTextPosts(FindRfc1153Posts, cases);
+  ExpectTextPosts(FindRfc1153Posts, cases, IsDashStuffedDigest);
 }
 
 TEST(FindRfc1153Posts, CutsThePostsOfMailmanAndNmhDigests) {

@@ -93,7 +93,7 @@ TEST(FindRfc934Posts, AnNmhDigestIsLeftToTheDigestReading) {
   const std::optional<TextDigestPosts> digest = FindRfc1153Posts(text);
   ASSERT_TRUE(digest);
   EXPECT_EQ(Strings(digest->posts), (Texts{Crlf(kMessage1), Crlf(kMessage2)}));
-  EXPECT_TRUE(digest->dashStuffed);
+  EXPECT_TRUE(IsDashStuffedDigest(digest->posts));
 }
 
 }  // namespace

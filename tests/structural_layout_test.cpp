@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "digest/layouts/found_posts.h"
+#include "digest/layouts/rfc1153_digest.h"
 #include "digest/split_driver.h"
 #include "tests/digest_fixtures.h"
 #include "tests/recording_output.h"
@@ -146,7 +148,7 @@ TEST(StructuralLayouts, MailmansNumberFieldLeavesTheMimeDigestsPostsByItsMarksAl
   }
 }
 
-TEST(StructuralLayouts, EachPlainDigestGoesToTheRowThatStoresItsPostsRight) {
+TEST(StructuralLayouts, EachPlainDigestsPostsAreStoredAsItsProducerMeansThem) {
   const std::string numberedPost = "Message: 1\n" + kPost1;
   const std::string stuffedPost = kPost1 + "- --x\n";
   const auto digest = [](const std::string& post) {
@@ -156,13 +158,13 @@ TEST(StructuralLayouts, EachPlainDigestGoesToTheRowThatStoresItsPostsRight) {
   const struct {
     const char* name;
     std::string message;
-    std::string_view layout;
+    PostStore store;
   } cases[] = {
-      {"numbered from 1: Mailman's", digest(numberedPost), "Mailman plain digest"},
+      {"numbered from 1: Mailman's", digest(numberedPost), StoreFlattenedPost},
       {"numbered, with lines that look stuffed: still Mailman's", digest("Message: 1\n" + stuffedPost),
-       "Mailman plain digest"},
-      {"not numbered, not stuffed", digest(kPost1), "RFC 1153 digest"},
-      {"not numbered, stuffed", digest(stuffedPost), "RFC 1153 digest, dash-stuffed"},
+       StoreFlattenedPost},
+      {"not numbered, not stuffed", digest(kPost1), StoreCopiedPost},
+      {"not numbered, stuffed", digest(stuffedPost), StoreStuffedPost},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +174,8 @@ TEST(StructuralLayouts, EachPlainDigestGoesToTheRowThatStoresItsPostsRight) {
     const Detection detection = DetectDigestKind(whole.substr(0, headerEnd), BuildSettings(),
                                                  whole.substr(headerEnd + 2));
     ASSERT_NE(detection.layout, nullptr);
-    EXPECT_EQ(detection.layout->name, c.layout);
+    EXPECT_EQ(detection.layout->name, "RFC 1153 digest");
+    EXPECT_EQ(detection.foundPosts->store, c.store);
   }
 }
 

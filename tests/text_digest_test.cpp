@@ -167,7 +167,7 @@ FoundPosts FoundInText(const std::string& charset, bool wasDecoded) {
   return found;
 }
 
-TEST(StorePost, EachRowStoresItsPostsItsOwnWay) {
+TEST(StorePost, EachProducersPostsAreStoredTheirOwnWay) {
   const std::string post = "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n- -x\n";
   const std::string relabelled =
       "From: a\nContent-Type: text/plain; charset=utf-8\nMIME-Version: 1.0\n"
@@ -176,36 +176,37 @@ TEST(StorePost, EachRowStoresItsPostsItsOwnWay) {
   const std::string untyped = "From: a\n\nx\n";
   const struct {
     const char* name;
-    const DigestLayout& row;
+    PostStore store;
     std::string post;
     bool wasDecoded;
     std::string stored;
   } cases[] = {
-      {"MIME: byte for byte", kMimeDigestLayout, post, false, post},
+      {"MIME: byte for byte", StorePostAsFound, post, false, post},
       {"Mailman MIME: byte for byte, the number field ending its header dropped",
-       kMailmanMimeDigestLayout, "From: a\nSubject: s\nMessage: 4\n\nMessage: 4\n", false,
+       StorePostWithoutNumberField, "From: a\nSubject: s\nMessage: 4\n\nMessage: 4\n", false,
        "From: a\nSubject: s\n\nMessage: 4\n"},
-      {"RFC 934: unstuffed", kRfc934Layout, post, false,
+      {"RFC 934: unstuffed", StoreEncapsulatedPost, post, false,
        "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"},
-      {"RFC 934 decoded: unstuffed and relabelled", kRfc934Layout, post, true, relabelled + "-x\n"},
-      {"Mailman: relabelled, its number line dropped", kMailmanPlainDigestLayout, numbered, false,
+      {"RFC 934 decoded: unstuffed and relabelled", StoreEncapsulatedPost, post, true,
+       relabelled + "-x\n"},
+      {"Mailman: relabelled, its number line dropped", StoreFlattenedPost, numbered, false,
        relabelled + "- -x\n"},
-      {"RFC 1153: its own type kept", kRfc1153Layout, post, false, post},
-      {"RFC 1153: no type of its own, so the digest's", kRfc1153Layout, untyped, false,
+      {"RFC 1153: its own type kept", StoreCopiedPost, post, false, post},
+      {"RFC 1153: no type of its own, so the digest's", StoreCopiedPost, untyped, false,
        "From: a\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
        "Content-Transfer-Encoding: 8bit\n\nx\n"},
-      {"RFC 1153 decoded: relabelled", kRfc1153Layout, post, true, relabelled + "- -x\n"},
-      {"RFC 1153 dash-stuffed: unstuffed, own type kept", kDashStuffedRfc1153Layout, post, false,
+      {"RFC 1153 decoded: relabelled", StoreCopiedPost, post, true, relabelled + "- -x\n"},
+      {"RFC 1153 dash-stuffed: unstuffed, own type kept", StoreStuffedPost, post, false,
        "From: a\nContent-Type: text/plain; charset=ISO-2022-JP\n\n-x\n"},
-      {"RFC 1153 dash-stuffed decoded: unstuffed and relabelled", kDashStuffedRfc1153Layout, post,
-       true, relabelled + "-x\n"},
+      {"RFC 1153 dash-stuffed decoded: unstuffed and relabelled", StoreStuffedPost, post, true,
+       relabelled + "-x\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const FoundPosts found = FoundInText("utf-8", c.wasDecoded);
     MessageWriter work(16);
     ASSERT_TRUE(work.Allocated());
-    c.row.storePost(Crlf(c.post), found, work);
+    c.store(Crlf(c.post), found, work);
     EXPECT_EQ(std::string(work.Finish()), Crlf(c.stored));
   }
 }

@@ -19,8 +19,11 @@ struct TextLayoutCase {
 };
 
 using FindTextPosts = std::optional<TextDigestPosts> (*)(std::string_view);
+using IsDashStuffed = bool (*)(const std::vector<std::string_view>& posts);
 
-inline void ExpectTextPosts(FindTextPosts find, const std::vector<TextLayoutCase>& cases) {
+// With `isDashStuffed`, each case's posts are also told dash-stuffed or not by it.
+inline void ExpectTextPosts(FindTextPosts find, const std::vector<TextLayoutCase>& cases,
+                            IsDashStuffed isDashStuffed = nullptr) {
   for (const TextLayoutCase& c : cases) {
     for (const bool crlf : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (crlf ? " (CR LF)" : " (LF)"));
@@ -32,7 +35,9 @@ inline void ExpectTextPosts(FindTextPosts find, const std::vector<TextLayoutCase
       std::vector<std::string> expected;
       for (const std::string& post : *c.posts) expected.push_back(lineEnds(post));
       EXPECT_EQ(Strings(found->posts), expected);
-      EXPECT_EQ(found->dashStuffed, c.dashStuffed);
+      if (isDashStuffed != nullptr) {
+        EXPECT_EQ(isDashStuffed(found->posts), c.dashStuffed);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "digest/mail/message_header.h"
 #include "digest/mail/text_lines.h"
+#include "digest/producers/fml.h"
 
 namespace {
 
@@ -73,38 +74,8 @@ constexpr auto kStatedCountForms = std::to_array<StatedCountForm>({
     TopicList("\xe7\x9b\xae\xe6\xac\xa1:"),
 });
 
-// fml's digest Subject: "Digest Articles 1-6 (1/1) (elena ML)", the articles it holds and
-// which of the mails the digest was sent in this one is.
-constexpr std::string_view kArticlesSubjectStart = "Digest Articles ";
-
 // MIME digests (Mailman's) state their count in the description of their table of contents.
 constexpr std::string_view kDescriptionField = "Content-Description";
-
-// Larger numbers are no article numbers; the limit keeps every sum in an int.
-constexpr std::size_t kMaxDigits = 9;
-
-bool TakePrefix(std::string_view& text, std::string_view prefix) {
-  if (!text.starts_with(prefix)) return false;
-  text.remove_prefix(prefix.size());
-  return true;
-}
-
-// The decimal number at the start of `text`, which is moved past it.
-std::optional<int> TakeNumber(std::string_view& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
-  text.remove_prefix(digits);
-  return value;
-}
-
-// How many numbers run from `first` to `last`; none when they run backwards.
-std::optional<int> RangeSize(int first, int last) {
-  if (last < first) return std::nullopt;
-  return last - first + 1;
-}
 
 std::string_view WithoutTrailingBlanks(std::string_view line) {
   while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
@@ -252,38 +223,10 @@ std::optional<int> StatedInFrontMatter(std::string_view frontMatter) {
   return count;
 }
 
-struct ArticlesSubject {
-  int articles;  // how many the whole digest holds
-  int part;      // this mail's number among the digest's mails, from 1
-  int parts;
-};
-
-// The articles fml's Subject names: "Digest Articles A-B (K/N)", then the end of the
-// Subject or a space.
-std::optional<ArticlesSubject> ArticlesSubjectOf(std::string_view header) {
-  const std::optional<std::string> subject = FieldValue(header, "Subject");
-  if (!subject) return std::nullopt;
-  std::string_view rest = *subject;
-  if (!TakePrefix(rest, kArticlesSubjectStart)) return std::nullopt;
-  const std::optional<int> first = TakeNumber(rest);
-  if (!first || !TakePrefix(rest, "-")) return std::nullopt;
-  const std::optional<int> last = TakeNumber(rest);
-  if (!last || !TakePrefix(rest, " (")) return std::nullopt;
-  const std::optional<int> part = TakeNumber(rest);
-  if (!part || !TakePrefix(rest, "/")) return std::nullopt;
-  const std::optional<int> parts = TakeNumber(rest);
-  if (!parts || !TakePrefix(rest, ")") || !(rest.empty() || rest.front() == ' ')) {
-    return std::nullopt;
-  }
-  const std::optional<int> articles = RangeSize(*first, *last);
-  if (!articles || *part < 1 || *part > *parts) return std::nullopt;
-  return ArticlesSubject{*articles, *part, *parts};
-}
-
 }  // namespace
 
 std::optional<int> StatedPostCount(std::string_view header, std::string_view frontMatter) {
-  const std::optional<ArticlesSubject> subject = ArticlesSubjectOf(header);
+  const std::optional<FmlArticlesSubject> subject = FmlArticlesSubjectOf(header);
   if (subject) {
     // One mail of several holds only some of the articles its Subject names.
     if (subject->parts > 1) return std::nullopt;
@@ -293,6 +236,6 @@ std::optional<int> StatedPostCount(std::string_view header, std::string_view fro
 }
 
 bool IsOnePartOfSeveral(std::string_view header) {
-  const std::optional<ArticlesSubject> subject = ArticlesSubjectOf(header);
+  const std::optional<FmlArticlesSubject> subject = FmlArticlesSubjectOf(header);
   return subject && subject->parts > 1;
 }

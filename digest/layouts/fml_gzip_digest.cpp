@@ -36,6 +36,7 @@ bool IsFmlGzipDigest(std::string_view header, std::string_view body,
   const std::optional<TextDigestPosts> posts = FindFmlMboxPosts(found.Text().Text());
   if (!posts) return false;
   found.posts = posts->posts;
+  found.store = StorePostAsFound;
   return true;
 }
 
@@ -50,5 +51,4 @@ std::optional<std::string> InflatedDigestText(std::string_view body) {
   return WithCrLfLineEnds(*inflated);
 }
 
-const DigestLayout kFmlGzipLayout = FoundPostsLayout("fml compressed digest", IsFmlGzipDigest,
-                                                    StorePostAsFound);
+const DigestLayout kFmlGzipLayout = FoundPostsLayout("fml compressed digest", IsFmlGzipDigest);

@@ -109,14 +109,6 @@ bool ArticleHeaderAt(std::string_view text, std::size_t start) {
   return block && block->hasFrom;
 }
 
-bool IsFmlMboxDigest(std::string_view header, std::string_view body,
-                     const DetectionSettings& /*settings*/, FoundPosts& found) {
-  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindFmlMboxPosts, found);
-  if (!posts) return false;
-  found.posts = posts->posts;
-  return true;
-}
-
 }  // namespace
 
 bool IsRfc822Date(std::string_view text) {
@@ -164,4 +156,4 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
 }
 
 const DigestLayout kFmlMboxLayout =
-    FoundPostsLayout("fml plain digest", IsFmlMboxDigest, StorePostAsFound);
+    FoundPostsLayout("fml plain digest", RecogniseTextPosts<FindFmlMboxPosts, StorePostAsFound>);

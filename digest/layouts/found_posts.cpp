@@ -1,7 +1,5 @@
 #include "digest/layouts/found_posts.h"
 
-#include "digest/digest_layout.h"
-
 const std::optional<TextDigestBody>& ReadTextBody(std::string_view header, std::string_view body,
                                                   FoundPosts& found) {
   TextBodyReading& reading = *found.textBody;
@@ -31,6 +29,6 @@ const char* FirstFoundPost(const Detection& detection, std::string_view /*body*/
 void WriteFoundPost(MessageCursor& cursor, MessageWriter& work) {
   const FoundPosts& found = *cursor.detection.foundPosts;
   const auto index = static_cast<std::size_t>(cursor.number - 1);
-  cursor.detection.layout->storePost(found.posts[index], found, work);
+  found.store(found.posts[index], found, work);
   cursor.read = index + 1 < found.posts.size() ? found.posts[index + 1].data() : nullptr;
 }

@@ -1,6 +1,6 @@
-// The posts that a layout recognised by its body's structure (MIME, RFC 1153, RFC 934)
+// The posts that a layout recognised by its body's structure (MIME, RFC 1153, RFC 934, fml)
 // finds when it recognises the digest, kept for the split so that the body is read, and
-// decoded, once.
+// decoded, once; and the row such a layout has in the layout table.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "digest/digest_layout.h"
 #include "digest/layouts/text_digest.h"
 #include "digest/mail/message_writer.h"
 
@@ -18,9 +19,16 @@ struct TextBodyReading {
   std::optional<TextDigestBody> text;  // none when the body is no text
 };
 
+struct FoundPosts;
+
+// Writes one found post as the digest's producer means it to be stored (byte for byte,
+// unstuffed, flattened into the digest's charset).
+using PostStore = void (*)(std::string_view post, const FoundPosts& found, MessageWriter& work);
+
 struct FoundPosts {
   std::shared_ptr<TextBodyReading> textBody = std::make_shared<TextBodyReading>();
   std::vector<std::string_view> posts;  // in order: views into the text or into the body
+  PostStore store = nullptr;            // picked by the row that found the posts
 
   // The text the posts of a text digest were cut from; only for a row that found them there.
   const TextDigestBody& Text() const { return *textBody->text; }
@@ -31,11 +39,39 @@ struct FoundPosts {
 const std::optional<TextDigestBody>& ReadTextBody(std::string_view header, std::string_view body,
                                                   FoundPosts& found);
 
-// Reads the body of a digest with `header` as text, as ReadTextBody does, and finds the posts in that text with `find`.
-// None when the body is not text or `find` finds none.
+// Reads the body of a digest with `header` as text, as ReadTextBody does, and finds the
+// posts in that text with `find`. None when the body is not text or `find` finds none.
 std::optional<TextDigestPosts> ReadTextPosts(
     std::string_view header, std::string_view body,
     std::optional<TextDigestPosts> (*find)(std::string_view text), FoundPosts& found);
 
-// A row's storePost for posts stored byte for byte, as they stand in the digest.
+// The recognise of a row whose posts `find` finds in the body's text and `store` stores.
+template <std::optional<TextDigestPosts> (*find)(std::string_view text), PostStore store>
+bool RecogniseTextPosts(std::string_view header, std::string_view body,
+                        const DetectionSettings& /*settings*/, FoundPosts& found) {
+  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, find, found);
+  if (!posts) return false;
+  found.posts = posts->posts;
+  found.store = store;
+  return true;
+}
+
+// Stores a post byte for byte, as it stands in the digest.
 void StorePostAsFound(std::string_view post, const FoundPosts& found, MessageWriter& work);
+
+// The row's first message: the first of the posts it found.
+const char* FirstFoundPost(const Detection& detection, std::string_view body);
+
+// Writes the post at the cursor with the store its row picked, moving on to the next post.
+void WriteFoundPost(MessageCursor& cursor, MessageWriter& work);
+
+// The row of a layout recognised by its structure: it stores the posts `recognise` found
+// the way `recognise` picked, and puts no list tag in front of their Subjects.
+constexpr DigestLayout FoundPostsLayout(std::string_view name,
+                                        decltype(DigestLayout::recognise) recognise) {
+  return {.name = name,
+          .recognise = recognise,
+          .takesSubjectTag = false,
+          .findFirstMessage = FirstFoundPost,
+          .writeMessage = WriteFoundPost};
+}

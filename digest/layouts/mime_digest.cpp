@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "digest/layouts/found_posts.h"
 #include "digest/mail/content_type.h"
 #include "digest/mail/message_header.h"
 #include "digest/mail/text_lines.h"
-#include "digest/producers/mailman_numbering.h"
+#include "digest/producers/mailman.h"
 
 namespace {
 
@@ -105,43 +106,6 @@ std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_vie
   return messages;
 }
 
-namespace {
-
-// The last field line of a post's header (its continuation lines left out); none when the
-// header has no field.
-std::optional<TextLine> LastFieldLine(std::string_view post) {
-  const std::string_view header = SplitAtEmptyLine(post).header;
-  std::optional<TextLine> last;
-  for (std::size_t at = 0; at < header.size();) {
-    const TextLine line = LineAt(header, at);
-    at = line.next;
-    if (!IsContinuationLine(line.content)) last = line;
-  }
-  return last;
-}
-
-// Mailman's MIME digest, by Mailman's own marks: every post's header ends with its number
-// field, the posts numbered 1, 2, 3 ... in order. A "Message" field a post of another
-// digest happens to carry is the post's own and stays.
-bool IsNumberedByMailman(const std::vector<std::string_view>& posts) {
-  for (std::size_t i = 0; i < posts.size(); ++i) {
-    const std::optional<TextLine> last = LastFieldLine(posts[i]);
-    if (!last || !IsMailmanNumberLine(last->content, i + 1)) return false;
-  }
-  return true;
-}
-
-template <bool numberedByMailman>
-bool IsMimeDigestOf(std::string_view header, std::string_view body,
-                    const DetectionSettings& /*settings*/, FoundPosts& found) {
-  std::optional<std::vector<std::string_view>> posts = FindMimeDigestPosts(header, body);
-  if (!posts || IsNumberedByMailman(*posts) != numberedByMailman) return false;
-  found.posts = std::move(*posts);
-  return true;
-}
-
-// The post byte for byte without the number field Mailman added to the end of its header,
-// which numbers it in the digest and is no field of the post.
 void StorePostWithoutNumberField(std::string_view post, const FoundPosts& /*found*/,
                                  MessageWriter& work) {
   const std::optional<TextLine> number = LastFieldLine(post);
@@ -153,9 +117,18 @@ void StorePostWithoutNumberField(std::string_view post, const FoundPosts& /*foun
   work.Put(post.substr(number->next));
 }
 
+namespace {
+
+// Mailman's posts are stored without its number fields; every other digest's as they are.
+bool IsMimeDigest(std::string_view header, std::string_view body,
+                  const DetectionSettings& /*settings*/, FoundPosts& found) {
+  std::optional<std::vector<std::string_view>> posts = FindMimeDigestPosts(header, body);
+  if (!posts) return false;
+  found.store = NumbersMimeDigestPosts(*posts) ? StorePostWithoutNumberField : StorePostAsFound;
+  found.posts = std::move(*posts);
+  return true;
+}
+
 }  // namespace
 
-const DigestLayout kMailmanMimeDigestLayout =
-    FoundPostsLayout("Mailman MIME digest", IsMimeDigestOf<true>, StorePostWithoutNumberField);
-const DigestLayout kMimeDigestLayout =
-    FoundPostsLayout("MIME digest", IsMimeDigestOf<false>, StorePostAsFound);
+const DigestLayout kMimeDigestLayout = FoundPostsLayout("MIME digest", IsMimeDigest);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "digest/digest_layout.h"
+#include "digest/layouts/found_posts.h"
 
 // Multiparts nested deeper than this are not looked into, which bounds the passes over any
 // byte of the body.
@@ -28,9 +29,12 @@ std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::str
 std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
                                                                  std::string_view body);
 
-// The rows of the layout table, one for each way the messages are stored.
-// Mailman's (each message's header ending with its "Message: N" field, numbered from 1 in
-// order): each message byte for byte, that field left out.
-extern const DigestLayout kMailmanMimeDigestLayout;
-// The others: each message stored byte for byte, as it stands in its part.
+// A message of Mailman's MIME digest, whose header ends with the "Message: N" field that
+// numbers it in the digest and is no field of the post: stored byte for byte without it.
+void StorePostWithoutNumberField(std::string_view post, const FoundPosts& found,
+                                 MessageWriter& work);
+
+// The row of the layout table: each message stored byte for byte, as it stands in its part,
+// but for Mailman's number fields (each message's header ending with its "Message: N",
+// numbered from 1 in order).
 extern const DigestLayout kMimeDigestLayout;

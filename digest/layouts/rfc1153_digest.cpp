@@ -9,7 +9,8 @@
 #include "digest/mail/encoded_words.h"
 #include "digest/mail/message_header.h"
 #include "digest/mail/text_lines.h"
-#include "digest/producers/mailman_numbering.h"
+#include "digest/producers/fml.h"
+#include "digest/producers/mailman.h"
 
 namespace {
 
@@ -153,48 +154,10 @@ bool LooksDashStuffed(const std::vector<std::string_view>& posts) {
   return anyDashLine;
 }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The Subject fml gives the pseudo-post it puts before the articles of its RFC 1153 digest,
-// read from its masthead, the digest text's first line "NAME DIGEST<TAB>date<TAB>Volume N:
-// Issue M" (NAME as the list calls itself, "(L ML)"): "NAME Digest VN #M". None when the
-// text does not begin with that masthead.
-std::optional<std::string> FmlPreambleSubject(std::string_view text) {
-  constexpr std::string_view kDigestWord = " DIGEST\t";
-  constexpr std::string_view kVolume = "\tVolume ";
-  constexpr std::string_view kIssue = ": Issue ";
-  const std::string_view masthead = LineAt(text, 0).content;
-  const std::size_t nameEnd = masthead.find(kDigestWord);
-  const std::size_t volumeAt = masthead.rfind(kVolume);
-  if (nameEnd == 0 || nameEnd == std::string_view::npos || volumeAt == std::string_view::npos ||
-      volumeAt <= nameEnd + kDigestWord.size()) {
-    return std::nullopt;
-  }
-  const std::string_view numbers = masthead.substr(volumeAt + kVolume.size());
-  const std::size_t issueAt = numbers.find(kIssue);
-  if (issueAt == std::string_view::npos) return std::nullopt;
-  const std::string_view volume = numbers.substr(0, issueAt);
-  const std::string_view issue = numbers.substr(issueAt + kIssue.size());
-  if (!IsDigits(volume) || !IsDigits(issue)) return std::nullopt;
-  return std::string(masthead.substr(0, nameEnd)) + " Digest V" + std::string(volume) + " #" +
-         std::string(issue);
-}
-
-// fml's RFC 1153 digest starts with a pseudo-post of its own, a note from the list's admin
-// address on which articles follow, before the articles themselves. It is told by fml's
-// marks together: the text begins with fml's masthead, and the first section has no
-// Message-ID and the Subject fml makes from that masthead. An article always has a
-// Message-ID, so no article of this or any other digest is taken for it.
-bool IsFmlPreamble(std::string_view text, const Section& first, std::size_t limit) {
-  const std::optional<std::string> subject = FmlPreambleSubject(text);
-  if (!subject) return false;
+// fml's note before the articles is no post.
+bool IsFmlNoteSection(std::string_view text, const Section& first, std::size_t limit) {
   const std::optional<HeaderBlock> block = HeaderBlockAt(text, first.start, limit);
-  if (!block) return false;
-  const std::string_view header = text.substr(first.start, block->end - first.start);
-  return !FieldValue(header, "Message-ID") && FieldValue(header, "Subject") == *subject;
+  return block && IsFmlNote(text, text.substr(first.start, block->end - first.start));
 }
 
 }  // namespace
@@ -207,7 +170,7 @@ std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
 
   const Sections sections = PostSections(text, *first, *finalSeparator);
   TextDigestPosts found;
-  const std::size_t firstPost = IsFmlPreamble(text, *first, *finalSeparator) ? 1 : 0;
+  const std::size_t firstPost = IsFmlNoteSection(text, *first, *finalSeparator) ? 1 : 0;
   if (firstPost == sections.posts.size()) return std::nullopt;
   for (std::size_t i = firstPost; i < sections.posts.size(); ++i) {
     const std::size_t next = i + 1 < sections.posts.size()
@@ -216,44 +179,20 @@ std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
     const std::size_t end = PostEndBefore(text, next);
     found.posts.push_back(text.substr(sections.posts[i].start, end - sections.posts[i].start));
   }
-  found.numbered = IsNumbered(text, *first, 1);
-  found.dashStuffed = !found.numbered && LooksDashStuffed(found.posts);
   return found;
 }
 
-namespace {
-
-enum class Rfc1153Kind { kMailman, kPlain, kDashStuffed };
-
-Rfc1153Kind KindOf(const TextDigestPosts& posts) {
-  if (posts.numbered) return Rfc1153Kind::kMailman;
-  return posts.dashStuffed ? Rfc1153Kind::kDashStuffed : Rfc1153Kind::kPlain;
+bool IsDashStuffedDigest(const std::vector<std::string_view>& posts) {
+  return !IsMailmanNumberLine(LineAt(posts.front(), 0).content, 1) && LooksDashStuffed(posts);
 }
 
-template <Rfc1153Kind kind>
-bool IsRfc1153DigestOf(std::string_view header, std::string_view body,
-                       const DetectionSettings& /*settings*/, FoundPosts& found) {
-  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc1153Posts, found);
-  if (!posts || KindOf(*posts) != kind) return false;
-  found.posts = posts->posts;
-  return true;
-}
-
-// The header without Mailman's "Message: N" line, which numbers the post in the digest
-// and is no field of the post.
-std::string_view WithoutNumberLine(std::string_view post) {
-  const TextLine first = LineAt(post, 0);
-  return IsMailmanNumberField(first.content) ? post.substr(first.next) : post;
-}
-
-// Mailman flattens every post into text in the digest's charset, header values decoded
-// into it too, but keeps the post's own Content-Type (multipart/mixed with its boundary,
-// another charset) above it: the post is labelled as the text it now is.
 void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
   const std::string_view charset = found.Text().charset;
-  work.Put(WithEncodedHeaderValues(WithPlainTextMimeFields(WithoutNumberLine(post), charset),
-                                   charset));
+  work.Put(WithEncodedHeaderValues(
+      WithPlainTextMimeFields(WithoutPlainDigestNumberField(post), charset), charset));
 }
+
+namespace {
 
 // The digests that copy each post as it was sent (ezmlm-idx, fml, Sympa, Majordomo,
 // Ecartis, nmh) keep its own MIME fields, unless the digest was decoded, which leaves the
@@ -268,6 +207,8 @@ std::string StoredCopiedPost(std::string_view post, const FoundPosts& found) {
       relabel ? WithPlainTextMimeFields(post, text.charset) : std::string(post), text.charset);
 }
 
+}  // namespace
+
 void StoreCopiedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
   work.Put(StoredCopiedPost(post, found));
 }
@@ -276,12 +217,22 @@ void StoreStuffedPost(std::string_view post, const FoundPosts& found, MessageWri
   work.Put(StoredCopiedPost(UnstuffDashes(post), found));
 }
 
+namespace {
+
+// One reading of the digest finds its posts; how they are stored is its producer's habit.
+bool IsRfc1153Digest(std::string_view header, std::string_view body,
+                     const DetectionSettings& /*settings*/, FoundPosts& found) {
+  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc1153Posts, found);
+  if (!posts) return false;
+  found.posts = posts->posts;
+  if (IsMailmanNumberLine(LineAt(found.posts.front(), 0).content, 1)) {
+    found.store = StoreFlattenedPost;
+  } else {
+    found.store = IsDashStuffedDigest(found.posts) ? StoreStuffedPost : StoreCopiedPost;
+  }
+  return true;
+}
+
 }  // namespace
 
-const DigestLayout kMailmanPlainDigestLayout = FoundPostsLayout(
-    "Mailman plain digest", IsRfc1153DigestOf<Rfc1153Kind::kMailman>, StoreFlattenedPost);
-const DigestLayout kRfc1153Layout = FoundPostsLayout(
-    "RFC 1153 digest", IsRfc1153DigestOf<Rfc1153Kind::kPlain>, StoreCopiedPost);
-const DigestLayout kDashStuffedRfc1153Layout =
-    FoundPostsLayout("RFC 1153 digest, dash-stuffed", IsRfc1153DigestOf<Rfc1153Kind::kDashStuffed>,
-                     StoreStuffedPost);
+const DigestLayout kRfc1153Layout = FoundPostsLayout("RFC 1153 digest", IsRfc1153Digest);

@@ -13,8 +13,10 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "digest/digest_layout.h"
+#include "digest/layouts/found_posts.h"
 #include "digest/layouts/text_digest.h"
 
 // Finds the posts of an RFC 1153 digest in its (decoded) body text, by its structure
@@ -33,21 +35,23 @@
 // text). After the last post, a section without a From field is the digest's footer and no
 // post. Each post ends before the empty line in front of the separator after it.
 //
-// fml puts a note of its own before the articles, which is no post: a first section with
-// no Message-ID whose Subject, "NAME Digest VN #M", is the one fml makes from its masthead,
-// the text's first line "NAME DIGEST<TAB>date<TAB>Volume N: Issue M".
-//
-// Mailman numbers its posts and does not stuff dashes; nmh and Majordomo 1 stuff them: the
-// posts of a digest not numbered are taken as dash-stuffed when every line of them that
-// begins with "-" begins with "- -", and at least one does.
+// fml puts a note of its own before the articles, which is no post (producers/fml.h).
 std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text);
 
-// The rows of the layout table, one for each way the posts are stored.
+// Whether the posts of a digest not numbered by Mailman are dash-stuffed (nmh, Majordomo
+// 1): every line of them that begins with "-" begins with "- -", and at least one does.
+bool IsDashStuffedDigest(const std::vector<std::string_view>& posts);
+
+// The ways the posts are stored, which the row picks by the digest's producer:
 // Mailman's (numbered): each post without its "Message: N" line, labelled as text in the
-// digest's charset, its decoded header values encoded again.
-extern const DigestLayout kMailmanPlainDigestLayout;
+// digest's charset (Mailman flattens every post into it, header values decoded into it too,
+// but keeps the post's own Content-Type above it), its decoded header values encoded again.
+void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageWriter& work);
 // The others: each post with its own MIME fields (labelled as text in the digest's charset
 // where the digest was decoded, or the post names no type), header values encoded again;
 // unstuffed first where the digest is dash-stuffed.
+void StoreCopiedPost(std::string_view post, const FoundPosts& found, MessageWriter& work);
+void StoreStuffedPost(std::string_view post, const FoundPosts& found, MessageWriter& work);
+
+// The row of the layout table.
 extern const DigestLayout kRfc1153Layout;
-extern const DigestLayout kDashStuffedRfc1153Layout;

@@ -52,7 +52,6 @@ std::optional<std::string_view> LastUnclosedMessage(std::string_view text,
 
 std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text) {
   TextDigestPosts found;
-  found.dashStuffed = true;
   std::optional<TextLine> boundary;  // the last boundary line passed
   std::string_view opening;          // the boundary line before the first message
   std::string_view closing;          // the boundary line after the last message
@@ -91,25 +90,11 @@ std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text) {
   return found;
 }
 
-namespace {
-
-bool IsRfc934Encapsulation(std::string_view header, std::string_view body,
-                           const DetectionSettings& /*settings*/, FoundPosts& found) {
-  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc934Posts, found);
-  if (!posts) return false;
-  found.posts = posts->posts;
-  return true;
-}
-
-// Unstuffed; and labelled as text in the digest's charset where the digest had to be
-// decoded, since a post's own fields no longer tell how its text was sent.
 void StoreEncapsulatedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
   const std::string unstuffed = UnstuffDashes(post);
   const TextDigestBody& text = found.Text();
   work.Put(text.wasDecoded ? WithPlainTextMimeFields(unstuffed, text.charset) : unstuffed);
 }
 
-}  // namespace
-
-const DigestLayout kRfc934Layout = FoundPostsLayout("RFC 934 encapsulation", IsRfc934Encapsulation,
-                                                  StoreEncapsulatedPost);
+const DigestLayout kRfc934Layout = FoundPostsLayout(
+    "RFC 934 encapsulation", RecogniseTextPosts<FindRfc934Posts, StoreEncapsulatedPost>);

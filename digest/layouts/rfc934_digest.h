@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "digest/digest_layout.h"
+#include "digest/layouts/found_posts.h"
 #include "digest/layouts/text_digest.h"
 
 // Finds the encapsulated messages in a (decoded) body text. A boundary is a line that
@@ -46,6 +47,11 @@
 // a From field starts it: such an open encapsulation holds at least two messages. The posts
 // are always dash-stuffed.
 std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text);
+
+// An encapsulated message as it is stored: unstuffed; and labelled as text in the digest's
+// charset where the digest had to be decoded, since the message's own fields no longer tell
+// how its text was sent.
+void StoreEncapsulatedPost(std::string_view post, const FoundPosts& found, MessageWriter& work);
 
 // The row of the layout table, tried after the RFC 1153 digest: nmh's "forw -digest"
 // output, which has the RFC 1153 digest's trailer, is the RFC 1153 row's.

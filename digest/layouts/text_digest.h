@@ -31,8 +31,6 @@ std::optional<TextDigestBody> ReadTextDigestBody(std::string_view header, std::s
 // Where the posts of a text digest lie, in order, as views into the text searched.
 struct TextDigestPosts {
   std::vector<std::string_view> posts;
-  bool dashStuffed = false;  // lines beginning "- " carry a stuffed "- " (RFC 934)
-  bool numbered = false;     // Mailman's "Message: N" lines number the posts from 1
 };
 
 struct HeaderBlock {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 // The digits and the blanks within a line, as the digests' number and field lines hold them.
@@ -33,4 +34,32 @@ inline TextLine LineAt(std::string_view text, std::size_t start) {
 inline std::size_t LineEndBefore(std::string_view text, std::size_t start) {
   if (start == 0 || text[start - 1] != '\n') return start;
   return start >= 2 && text[start - 2] == '\r' ? start - 2 : start - 1;
+}
+
+// Larger numbers than these digits hold are no numbers the digests write (of posts,
+// articles, issues); the limit keeps every sum in an int.
+inline constexpr std::size_t kMaxDigits = 9;
+
+// Takes `prefix` from the front of `text`, if `text` begins with it.
+inline bool TakePrefix(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// The decimal number at the start of `text`, which is moved past it.
+inline std::optional<int> TakeNumber(std::string_view& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  text.remove_prefix(digits);
+  return value;
+}
+
+// How many numbers run from `first` to `last`; none when they run backwards.
+inline std::optional<int> RangeSize(int first, int last) {
+  if (last < first) return std::nullopt;
+  return last - first + 1;
 }

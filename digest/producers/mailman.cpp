@@ -1,0 +1,47 @@
+#include "digest/producers/mailman.h"
+
+#include <string>
+
+#include "digest/mail/message_header.h"
+
+namespace {
+
+constexpr std::string_view kNumberField = "Message";
+
+}  // namespace
+
+bool IsMailmanNumberField(std::string_view line) {
+  return IsFieldLine(line) && EqualsIgnoringCase(FieldName(line), kNumberField);
+}
+
+bool IsMailmanNumberLine(std::string_view line, std::size_t number) {
+  if (!IsMailmanNumberField(line)) return false;
+  std::string_view value = line.substr(kNumberField.size() + 1);
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  return value == std::to_string(number);
+}
+
+std::string_view WithoutPlainDigestNumberField(std::string_view post) {
+  const TextLine first = LineAt(post, 0);
+  return IsMailmanNumberField(first.content) ? post.substr(first.next) : post;
+}
+
+std::optional<TextLine> LastFieldLine(std::string_view post) {
+  const std::string_view header = SplitAtEmptyLine(post).header;
+  std::optional<TextLine> last;
+  for (std::size_t at = 0; at < header.size();) {
+    const TextLine line = LineAt(header, at);
+    at = line.next;
+    if (!IsContinuationLine(line.content)) last = line;
+  }
+  return last;
+}
+
+bool NumbersMimeDigestPosts(const std::vector<std::string_view>& posts) {
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    const std::optional<TextLine> last = LastFieldLine(posts[i]);
+    if (!last || !IsMailmanNumberLine(last->content, i + 1)) return false;
+  }
+  return true;
+}

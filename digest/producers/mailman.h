@@ -1,0 +1,30 @@
+// GNU Mailman's habits in its digests. It numbers the posts with a "Message: N" field, N
+// counting from 1 in the order of the posts: its plain digest puts the field first in each
+// post's header, its MIME digest adds it to the end of each post's header. The field is the
+// digest's, not the post's, and no other producer writes it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "digest/mail/text_lines.h"
+
+// Whether `line` is a field named as Mailman's number field, whatever number it holds.
+bool IsMailmanNumberField(std::string_view line);
+
+// Whether `line` is Mailman's number field numbering post `number`.
+bool IsMailmanNumberLine(std::string_view line, std::size_t number);
+
+// The post of a plain digest without the number field that starts its header.
+std::string_view WithoutPlainDigestNumberField(std::string_view post);
+
+// The last field line of a post's header (its continuation lines left out), where the MIME
+// digest puts its number field; none when the header has no field.
+std::optional<TextLine> LastFieldLine(std::string_view post);
+
+// Whether the posts of a MIME digest are Mailman's: every post's header ends with its
+// number field, the posts numbered 1, 2, 3 ... in order. A "Message" field a post of another
+// digest happens to carry is the post's own.
+bool NumbersMimeDigestPosts(const std::vector<std::string_view>& posts);
