@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "digest/digest_layouts.h"
+#include "digest/evidence/digest_evidence.h"
 #include "digest/evidence/stated_count.h"
 #include "digest/mail/message_writer.h"
 #include "digest/mail/shift_jis.h"
@@ -179,10 +180,14 @@ Detection DetectDigestKind(std::string_view header, const DetectionSettings& set
                            std::string_view body) {
   // Read once for every row that reads the body as text.
   const auto textBody = std::make_shared<TextBodyReading>();
+  const bool headerSaysDigest = HeaderSaysDigest(header);
   for (const DigestLayout* layout : kDigestLayouts) {
     auto foundPosts = std::make_shared<FoundPosts>();
     foundPosts->textBody = textBody;
     if (!layout->recognise(header, body, settings, *foundPosts)) continue;
+    // A layout told by its structure alone is the message's only where the message says
+    // it is a digest: posts found in an ordinary message are its text.
+    if (!foundPosts->posts.empty() && !headerSaysDigest) continue;
     if (layout->takesSubjectTag) {
       ExtractSubjectTag(header);
     } else {

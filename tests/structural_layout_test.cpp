@@ -45,7 +45,7 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
            kPost1 + "\n--d d \nContent-Type: message/rfc822\n\n" + kPost2 + "\n--d d--\nepilogue\n",
        {kPost1, kPost2}},
       {"Mailman's MIME digest: masthead and contents are no posts",
-       "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: text/plain\n\nmasthead\n"
+       "From: test-request@example.com\nContent-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: text/plain\n\nmasthead\n"
        "--m\nContent-Type: text/plain\n\nTopics\n--m\nContent-Type: multipart/digest; "
        "boundary=d\n\n--d\nContent-Type: message/rfc822\n\n" +
            kPost1 + "\n--d--\n\n--m--\n",
@@ -59,7 +59,7 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
        {kPost1.substr(0, kPost1.find("\n\n") + 1) + kTextFields + "\nbody one\n",
         "From: b@example.org\nSubject: two\n" + kTextFields + "\nbody two\n"}},
       {"Japanese Mailman digest: header values it decoded into ISO-2022-JP encoded again",
-       "Subject: L Digest\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n" +
+       "From: L-request@example.jp\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n" +
            std::string(70, '-') + "\n\nMessage: 1\nFrom: \x1b$BB@O:\x1b(B <taro@example.jp>\n"
            "Subject: \x1b$B$3$s$K$A$O\x1b(B\n\nbody\n\n" + std::string(30, '-') +
            "\n\n\x1b$B0J>e\x1b(B: L\n****\n",
@@ -82,7 +82,7 @@ TEST(StructuralLayouts, EachPostAsItIsStored) {
            "\n\nEnd of test-list Digest [Volume 1 Issue 3]\n*****\n",
        {kPost1 + "--x\n", kPost2}},
       {"nmh forward: unstuffed, preface and trailer no posts",
-       "Subject: fwd\n\nHave a look.\n\n------- Forwarded Messages\n\n" + kPost1 +
+       "Subject: several posts (fwd)\n\nHave a look.\n\n------- Forwarded Messages\n\n" + kPost1 +
            "- -- \n- - bullet\n\n------- Message 2\n\n" + kPost2 +
            "\n------- End of Forwarded Messages\n\n-- \nme\n",
        {kPost1 + "-- \n- bullet\n", kPost2}},
@@ -152,7 +152,7 @@ TEST(StructuralLayouts, EachPlainDigestsPostsAreStoredAsItsProducerMeansThem) {
   const std::string numberedPost = "Message: 1\n" + kPost1;
   const std::string stuffedPost = kPost1 + "- --x\n";
   const auto digest = [](const std::string& post) {
-    return "Subject: L Digest\n\nTopics\n\n" + std::string(70, '-') + "\n\n" + post + "\n" +
+    return "From: L-request@example.org\n\nTopics\n\n" + std::string(70, '-') + "\n\n" + post + "\n" +
            std::string(30, '-') + "\n\nEnd of L Digest\n*****\n";
   };
   const struct {
