@@ -1,0 +1,235 @@
+"""The ways a digest is damaged in the mail, each with the posts the damaged digest still
+holds and what the host must do with it.
+
+An outcome is exact (exit 0, the count shown, the posts the digest holds stored byte for
+byte as the whole digest's split stores them) or warned (exit 1, a warning box, every post
+the digest still holds stored whole as far as it goes, none missing, none merged into
+another). Where the digest gives no means to tell (no contents, no stated count), either
+is right.
+"""
+
+from dataclasses import dataclass, field
+
+from digest_text import HEADER_END, UuencodedGzipBody, content, header_field
+
+EXACT = "exact"
+WARNED = "warned"
+EXACT_OR_WARNED = "exact or warned"
+
+
+@dataclass
+class Held:
+    """A post the damaged digest holds: its expected split message, and how much of it."""
+    message: bytes
+    whole: bool = True  # False: cut where the digest ends, stored as far as it goes
+    trailing: bool = False  # the digest's closing lost: what follows may be stored with it
+    merged_with: bytes = None  # its separator lost: the next post may be stored inside it
+
+
+@dataclass
+class Mutated:
+    message: bytes
+    held: list = field(default_factory=list)
+    outcome: str = EXACT
+
+
+def middle(digest):
+    """The post the mutations take: one in the middle, never the last of two or more."""
+    return (len(digest.posts) - 1) // 2
+
+
+def remove_post(digest, expected, listed):
+    k = middle(digest)
+    post = digest.posts[k]
+    lines = digest.lines[:post.start] + digest.lines[post.end:]
+    held = [Held(m) for i, m in enumerate(expected) if i != k]
+    return Mutated(digest.message(lines), held, WARNED if listed else EXACT_OR_WARNED)
+
+
+def remove_separator(digest, expected, listed):
+    k = max(1, middle(digest))
+    post = digest.posts[k]
+    separator_end = post.start
+    while digest.layout.is_separator(digest.lines[separator_end]):
+        separator_end += 1
+    lines = digest.lines[:post.start] + digest.lines[separator_end:]
+    held = [Held(m) for m in expected]
+    held[k - 1].merged_with = held.pop(k).message
+    return Mutated(digest.message(lines), held, WARNED if listed else EXACT_OR_WARNED)
+
+
+def cut_short(digest, expected, listed):
+    last = digest.posts[-1]
+    cut = last.body + max(1, (last.end - last.body) // 2)
+    held = [Held(m) for m in expected]
+    held[-1].whole = False
+    return Mutated(digest.message(digest.lines[:cut]), held, WARNED)
+
+
+def duplicate_post(digest, expected, listed):
+    k = middle(digest)
+    post = digest.posts[k]
+    lines = digest.lines[:post.end] + digest.lines[post.start:post.end] + digest.lines[post.end:]
+    held = [Held(m) for m in expected]
+    held.insert(k, Held(expected[k]))
+    return Mutated(digest.message(lines), held, WARNED if listed else EXACT_OR_WARNED)
+
+
+def lose_closing_line(digest, expected, listed):
+    if digest.closing:
+        start, end = digest.closing
+        message = digest.message(digest.lines[:start] + digest.lines[end:])
+    elif isinstance(digest.body, UuencodedGzipBody):
+        message = digest.message(digest.lines, with_end=False)
+    else:
+        return None
+    held = [Held(m) for m in expected]
+    held[-1].trailing = True
+    return Mutated(message, held, WARNED)
+
+
+def outlook_paste(pasted_header, pasted_text):
+    """A reply as Outlook writes it above the digest it answers, pasted unquoted."""
+    fields = b"".join(
+        label + b": " + (header_field(pasted_header, name) or b"") + b"\n"
+        for label, name in ((b"From", rb"From"), (b"Sent", rb"Date"), (b"To", rb"To"),
+                            (b"Subject", rb"Subject")))
+    return (b"Thanks, that answers it. The digest is below.\n\n-----Original Message-----\n" +
+            fields + b"\n" + pasted_text.replace(b"\r\n", b"\n"))
+
+
+def stuffed(text):
+    """Text as an RFC 934 producer writes it: a line that begins with "-" gets "- "."""
+    return b"".join(b"- " + line if line.startswith(b"-") else line
+                    for line in text.splitlines(keepends=True))
+
+
+def plain_text_post(message):
+    """True for a split message whose body is its text as the digest holds it."""
+    header = HEADER_END.split(message, 1)[0]
+    encoding = (header_field(header, rb"Content-Transfer-Encoding") or b"").lower()
+    kind = (header_field(header, rb"Content-Type") or b"").lower()
+    return encoding not in (b"base64", b"quoted-printable") and not kind.startswith(b"multipart")
+
+
+def paste_digest(digest, expected, listed, paste, dash_stuffed):
+    """A whole digest, `paste` (its header and text), pasted into the body of a post."""
+    count = len(digest.posts)
+    k = next((i % count for i in range(middle(digest), middle(digest) + count)
+              if plain_text_post(expected[i % count])), None)
+    if k is None:
+        return None
+    reply = outlook_paste(*paste)
+    in_digest = digest.with_line_ends(stuffed(reply) if dash_stuffed else reply)
+    body = digest.posts[k].body
+    lines = digest.lines[:body] + in_digest.splitlines(keepends=True) + digest.lines[body:]
+    header, rest = expected[k].split(b"\n\n", 1)
+    held = [Held(m) for m in expected]
+    held[k] = Held(header + b"\n\n" + reply + rest)
+    return Mutated(digest.message(lines), held, EXACT)
+
+
+def whole(digest, expected, listed):
+    """The digest written back unchanged (decoded and encoded again where it was)."""
+    return Mutated(digest.message(digest.lines), [Held(m) for m in expected], EXACT)
+
+
+MUTATIONS = {
+    "whole": whole,
+    "post-removed": remove_post,
+    "separator-removed": remove_separator,
+    "cut-short": cut_short,
+    "post-duplicated": duplicate_post,
+    "digest-pasted": paste_digest,
+    "closing-lost": lose_closing_line,
+}
+
+
+# ---------------------------------------------------------------- judging what was stored
+def without_final_newlines(message):
+    return message.rstrip(b"\n")
+
+
+def matches(stored, held):
+    if held.whole and not held.trailing:
+        return stored == held.message
+    if not held.whole:
+        # Cut: its header and the body as far as the digest goes.
+        return held.message.startswith(without_final_newlines(stored)) and b"\n\n" in stored
+    return stored.startswith(without_final_newlines(held.message))
+
+
+def merges_both(stored, held):
+    """One message for a post and the next whose separator was lost: both texts in it."""
+    _, next_body = held.merged_with.split(b"\n\n", 1)
+    return (stored.startswith(without_final_newlines(held.message)) and
+            without_final_newlines(next_body) in stored)
+
+
+def exact_problems(stored, held):
+    """What is wrong with `stored` for an exact split of `held`; empty when nothing is."""
+    if any(not h.whole for h in held):
+        return ["the digest is cut: no split of it is exact"]
+    problems = []
+    if len(stored) != len(held):
+        problems.append(f"{len(stored)} stored, {len(held)} held")
+    for i, (s, h) in enumerate(zip(stored, held)):
+        if h.merged_with is not None:
+            if not merges_both(s, h):
+                problems.append(f"message {i + 1} is not the two posts whose separator was lost")
+        elif not matches(s, h):
+            problems.append(f"message {i + 1} differs from post {i + 1} as the digest holds it")
+    return problems
+
+
+def warned_problems(stored, held):
+    """What is wrong with `stored` for a warned split of `held`: each held post must be
+    stored (whole as far as it goes), in order, a post present twice once or twice, the
+    two posts of a lost separator as two or as one holding both, and nothing else."""
+    problems = []
+    at = 0
+    for number, h in enumerate(held, 1):
+        if at < len(stored) and matches(stored[at], h):
+            at += 1
+            continue
+        if h.merged_with is not None and at < len(stored):
+            if merges_both(stored[at], h):
+                at += 1
+                continue
+            follower = Held(h.merged_with)
+            if at + 1 < len(stored) and matches(stored[at], Held(h.message)) and matches(
+                    stored[at + 1], follower):
+                at += 2
+                continue
+        if number > 1 and held[number - 2].message == h.message:
+            continue  # a post present twice, stored once
+        problems.append(f"post {number} (of those the digest holds) is not stored whole"
+                        f" at message {at + 1}")
+        break
+    if not problems and at < len(stored):
+        problems.append(f"message {at + 1} and after are none of the posts (merged or extra)")
+    return problems
+
+
+def judge(result, mutated, split_status, warned_status, count_box):
+    """The problems of a host's split of a mutated digest; empty when it did right."""
+    exact = []
+    if result.status != split_status:
+        exact.append(f"exit {result.status}")
+    if result.boxes != [count_box(len(result.stored))]:
+        exact.append("the count box missing")
+    exact += exact_problems(result.stored, mutated.held)
+    warned = []
+    if result.status != warned_status:
+        warned.append(f"exit {result.status}")
+    if len(result.boxes) != 1 or not result.boxes[0].startswith("result (warning): "):
+        warned.append("no warning box")
+    warned += warned_problems(result.stored, mutated.held)
+    if mutated.outcome == EXACT:
+        return exact
+    if mutated.outcome == WARNED:
+        return warned
+    # Either will do: what went wrong is told by the exit status the host chose.
+    if not exact or not warned:
+        return []
+    return exact if result.status == split_status else warned
