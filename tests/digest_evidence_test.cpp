@@ -52,6 +52,9 @@ TEST(HeaderSaysDigest, TheMarksListManagersPutInTheirDigestsHeaders) {
        "From: ann@example.org\nList-Id: <elena.example.jp>\n"
        "List-Post: <mailto:elena@example.jp>\nSubject: [elena] hello\n",
        false},
+      {"a reply to a digest, its Subject kept",
+       "From: ann@example.org\nSubject: Re: Test Digest, Vol 1, Issue 12\n", false},
+      {"a forward of a digest", "From: ann@example.org\nSubject: AW: elena Digest V1 #3\n", false},
       {"a forward as mail clients write it", "From: ann@example.org\nSubject: Fwd: minutes\n",
        false},
       {"a newsletter's digest of news", "From: news@shop.example\nSubject: Weekly digest 12\n",

@@ -55,10 +55,22 @@ bool MatchesForm(std::string_view form, std::string_view text) {
          MatchesForm(form.substr(literal), text.substr(literal));
 }
 
+// Whether the Subject is a reply's or a forward's, as mail clients write them ("Re:",
+// "Fwd:", "AW:", "SV:", "Odp:" ...): a word of two to four letters and a colon in front.
+// Whoever replies to a digest or forwards it keeps its Subject after that word.
+bool IsReplyOrForward(std::string_view subject) {
+  std::size_t letters = 0;
+  while (letters < subject.size() && ((subject[letters] >= 'A' && subject[letters] <= 'Z') ||
+                                      (subject[letters] >= 'a' && subject[letters] <= 'z'))) {
+    ++letters;
+  }
+  return letters >= 2 && letters <= 4 && letters < subject.size() && subject[letters] == ':';
+}
+
 }  // namespace
 
 bool IsDigestSubject(std::string_view subject) {
-  if (subject.size() > kLongestDigestSubject) return false;
+  if (subject.size() > kLongestDigestSubject || IsReplyOrForward(subject)) return false;
   const auto matches = [subject](std::string_view form) { return MatchesForm(form, subject); };
   return std::any_of(kDigestSubjects.begin(), kDigestSubjects.end(), matches) ||
          std::any_of(kMailmanDigestSubjects.begin(), kMailmanDigestSubjects.end(), matches);
