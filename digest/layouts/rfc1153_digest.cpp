@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/evidence/digest_contents.h"
 #include "digest/layouts/found_posts.h"
 #include "digest/mail/content_type.h"
 #include "digest/mail/encoded_words.h"
@@ -105,38 +106,138 @@ std::optional<Section> FirstPost(std::string_view text, std::size_t limit) {
   return std::nullopt;
 }
 
-// The posts' sections, and where the footer's separator is, if the digest has one.
-struct Sections {
-  std::vector<Section> posts;
-  std::optional<std::size_t> footerSeparator;
-};
+// The header block of a section, as text.
+std::string_view SectionHeader(std::string_view text, const Section& section, std::size_t limit) {
+  const std::optional<HeaderBlock> block = HeaderBlockAt(text, section.start, limit);
+  return text.substr(section.start, block ? block->end - section.start : 0);
+}
 
-// Every post's section, from the first one on. Where the first post is numbered
-// "Message: 1", as Mailman numbers them, a post starts only where the next number does, so
-// that a rule and a pasted message in a post's text stay in it. Elsewhere a section with a
-// From field starts a post. The last section, when it starts no post and has no From
-// field, is the digest's footer.
-Sections PostSections(std::string_view text, const Section& first, std::size_t limit) {
-  const bool numbered = IsNumbered(text, first, 1);
-  Sections sections{{first}, std::nullopt};
-  std::optional<Section> sinceLastPost;  // the last section found after the last post
+// Whether a section may start a post: it is numbered where the digest numbers its posts,
+// or else it has a From field.
+bool MayStartPost(std::string_view text, const Section& section, bool numbered) {
+  return numbered ? IsMailmanNumberField(LineAt(text, section.start).content) : section.hasFrom;
+}
+
+// Every section after a separator line from `first` on, `first` itself the first.
+std::vector<Section> SectionsFrom(std::string_view text, const Section& first, std::size_t limit) {
+  std::vector<Section> sections{first};
   for (std::size_t at = first.start; at < limit;) {
     const TextLine line = LineAt(text, at);
     at = line.next;
     if (!IsSeparatorLine(line.content)) continue;
-    const std::optional<Section> section = SectionAfter(text, line, limit);
-    if (!section) continue;
-    const bool startsPost =
-        numbered ? IsNumbered(text, *section, sections.posts.size() + 1) : section->hasFrom;
-    if (startsPost) {
-      sections.posts.push_back(*section);
-      sinceLastPost.reset();
-    } else {
-      sinceLastPost = section;
+    if (const std::optional<Section> section = SectionAfter(text, line, limit)) {
+      sections.push_back(*section);
     }
   }
-  if (sinceLastPost && !sinceLastPost->hasFrom) sections.footerSeparator = sinceLastPost->separator;
   return sections;
+}
+
+// The index of the first of `entries` from `from` on that names the section, or none.
+std::optional<std::size_t> EntryNaming(const std::vector<ContentsEntry>& entries, std::size_t from,
+                                       std::string_view sectionHeader) {
+  for (std::size_t entry = from; entry < entries.size(); ++entry) {
+    if (EntryNamesPost(entries[entry], sectionHeader)) return entry;
+  }
+  return std::nullopt;
+}
+
+// The posts' sections, and the section after the last of them (the footer, if it has no
+// From field).
+struct Sections {
+  std::vector<Section> posts;
+  std::optional<Section> sinceLastPost;  // the last section found after the last post
+};
+
+// The posts by their structure. Where the first post is numbered "Message: 1", as Mailman
+// numbers them, a post starts only where the next number does, so that a rule and a
+// pasted message in a post's text stay in it. Elsewhere a section with a From field starts
+// a post.
+Sections StructuralPosts(std::string_view text, const std::vector<Section>& sections,
+                         bool numbered) {
+  Sections posts{{sections.front()}, std::nullopt};
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    const Section& section = sections[i];
+    const bool startsPost =
+        numbered ? IsNumbered(text, section, posts.posts.size() + 1) : section.hasFrom;
+    if (startsPost) {
+      posts.posts.push_back(section);
+      posts.sinceLastPost.reset();
+    } else {
+      posts.sinceLastPost = section;
+    }
+  }
+  return posts;
+}
+
+// Whether the section starts a post of a digest whose table of contents lists `entries`,
+// `awaited` the first that no post has been found for; moves `awaited` past the entry that
+// names it. Where the digest numbers its posts, the entry of the section's number must
+// name it; elsewhere the awaited entry or one after it (those between lost). A section
+// past the last entry is a post the table does not list, and one that is the post before
+// it again is a post present twice; any other is the text of the post it stands in (a
+// digest pasted into it, or a separator it quotes).
+bool StartsListedPost(std::string_view text, const Section& section, bool numbered,
+                      std::string_view header, std::string_view previousHeader,
+                      std::size_t postsSoFar, const std::vector<ContentsEntry>& entries,
+                      std::size_t& awaited) {
+  if (!MayStartPost(text, section, numbered)) return false;
+  if (header == previousHeader) return true;
+  if (numbered) {
+    const std::optional<std::size_t> number = MailmanNumberOf(LineAt(text, section.start).content);
+    if (!number || *number <= awaited) return false;
+    if (*number > entries.size()) return *number == postsSoFar + 1;
+    if (!EntryNamesPost(entries[*number - 1], header)) return false;
+    awaited = *number;
+    return true;
+  }
+  if (const std::optional<std::size_t> entry = EntryNaming(entries, awaited, header)) {
+    awaited = *entry + 1;
+    return true;
+  }
+  return awaited == entries.size();
+}
+
+// The posts as the table of contents lists them.
+Sections ListedPosts(std::string_view text, const std::vector<Section>& sections, bool numbered,
+                     std::size_t limit, const std::vector<ContentsEntry>& entries) {
+  Sections posts{{sections.front()}, std::nullopt};
+  const std::optional<std::size_t> firstEntry =
+      EntryNaming(entries, 0, SectionHeader(text, sections.front(), limit));
+  std::size_t awaited = firstEntry && *firstEntry == 0 ? 1 : 0;
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    const Section& section = sections[i];
+    if (StartsListedPost(text, section, numbered, SectionHeader(text, section, limit),
+                         SectionHeader(text, posts.posts.back(), limit), posts.posts.size(),
+                         entries, awaited)) {
+      posts.posts.push_back(section);
+      posts.sinceLastPost.reset();
+    } else {
+      posts.sinceLastPost = section;
+    }
+  }
+  return posts;
+}
+
+// Whether the entries name the posts of the digest at all: an entry names a section after
+// the first one. A table that names none is no guide.
+bool EntriesNameSections(std::string_view text, const std::vector<Section>& sections,
+                         std::size_t limit, const std::vector<ContentsEntry>& entries) {
+  return std::any_of(sections.begin() + 1, sections.end(), [&](const Section& section) {
+    return EntryNaming(entries, 1, SectionHeader(text, section, limit)).has_value();
+  });
+}
+
+// Every post's section, from the first one on: as the digest's table of contents lists
+// them where it has one that names its posts, by the structure otherwise. The last
+// section, when it starts no post and has no From field, is the digest's footer.
+Sections PostSections(std::string_view text, const Section& first, std::size_t limit) {
+  const bool numbered = IsNumbered(text, first, 1);
+  const std::vector<Section> sections = SectionsFrom(text, first, limit);
+  const std::vector<ContentsEntry> entries = ContentsEntries(text.substr(0, first.separator));
+  if (entries.size() > 1 && EntriesNameSections(text, sections, limit, entries)) {
+    return ListedPosts(text, sections, numbered, limit, entries);
+  }
+  return StructuralPosts(text, sections, numbered);
 }
 
 bool LooksDashStuffed(const std::vector<std::string_view>& posts) {
@@ -173,9 +274,10 @@ std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
   const std::size_t firstPost = IsFmlNoteSection(text, *first, *finalSeparator) ? 1 : 0;
   if (firstPost == sections.posts.size()) return std::nullopt;
   for (std::size_t i = firstPost; i < sections.posts.size(); ++i) {
-    const std::size_t next = i + 1 < sections.posts.size()
-                                 ? sections.posts[i + 1].separator
-                                 : sections.footerSeparator.value_or(*finalSeparator);
+    const bool footerFollows = sections.sinceLastPost && !sections.sinceLastPost->hasFrom;
+    const std::size_t next = i + 1 < sections.posts.size() ? sections.posts[i + 1].separator
+                             : footerFollows               ? sections.sinceLastPost->separator
+                                                           : *finalSeparator;
     const std::size_t end = PostEndBefore(text, next);
     found.posts.push_back(text.substr(sections.posts[i].start, end - sections.posts[i].start));
   }

@@ -25,6 +25,25 @@ constexpr auto kDigestSubjects = std::to_array<std::string_view>({
     "{L} (fwd)",  // nmh's forward of several messages
 });
 
+// The headings of the tables of contents, besides Mailman's; Japanese ones in UTF-8,
+// ISO-2022-JP, EUC-JP and Shift_JIS.
+constexpr auto kContentsHeadings = std::to_array<std::string_view>({
+    "Table of contents:",  // Sympa
+    "\xe7\x9b\xae\xe6\xac\xa1:",
+    "\x1b$BL\\<!\x1b(B:",
+    "\xcc\xdc\xbc\xa1:",
+    "\x96\xda\x8e\x9f:",
+    "Messages in this Issue:",  // Majordomo 2
+    "In This Issue:",           // Majordomo 1, Ecartis
+    // Mailman 2.1 in Japanese
+    "\x1b$BK\\F|$NOCBj\x1b(B:",
+    "\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea:",
+    "\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8:",
+});
+
+// ezmlm-idx's heading, "Topics (messages 101 through 102):", and mlmmj's, without the colon.
+constexpr std::string_view kTopicsRangeHeading = "Topics (messages ";
+
 // The local parts' endings, compared without regard to case.
 constexpr auto kDigestSenderEndings =
     std::to_array<std::string_view>({"-request", "-owner", "-admin", "-help", "+help"});
@@ -83,4 +102,12 @@ bool IsDigestSenderLocalPart(std::string_view localPart) {
                               EqualsIgnoringCase(localPart.substr(localPart.size() - ending.size()),
                                                  ending);
                      });
+}
+
+bool IsContentsHeading(std::string_view line) {
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  const auto isLine = [line](std::string_view heading) { return line == heading; };
+  return line.starts_with(kTopicsRangeHeading) ||
+         std::any_of(kContentsHeadings.begin(), kContentsHeadings.end(), isLine) ||
+         std::any_of(kMailmanContentsHeadings.begin(), kMailmanContentsHeadings.end(), isLine);
 }

@@ -23,3 +23,10 @@ bool IsDigestSubject(std::string_view subject);
 // Whether `localPart`, the part of the sender's address before its "@", is an address a
 // list manager sends its digests from: the list's request, owner, admin or help address.
 bool IsDigestSenderLocalPart(std::string_view localPart);
+
+// Whether `line` (without its line end) heads a digest's table of contents: Mailman's
+// "Today's Topics:" in any of its languages (mailman_catalogue.h), Sympa's "Table of
+// contents:" (Japanese 目次:), ezmlm-idx's and mlmmj's "Topics (messages A through B)",
+// Majordomo 2's "Messages in this Issue:", Majordomo 1's and Ecartis' "In This Issue:".
+// fml writes Mailman's English heading.
+bool IsContentsHeading(std::string_view line);

@@ -22,6 +22,16 @@ bool IsMailmanNumberLine(std::string_view line, std::size_t number) {
   return value == std::to_string(number);
 }
 
+std::optional<std::size_t> MailmanNumberOf(std::string_view line) {
+  if (!IsMailmanNumberField(line)) return std::nullopt;
+  std::string_view value = line.substr(kNumberField.size() + 1);
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  const std::optional<int> number = TakeNumber(value);
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  if (!number || !value.empty() || *number < 1) return std::nullopt;
+  return static_cast<std::size_t>(*number);
+}
+
 std::string_view WithoutPlainDigestNumberField(std::string_view post) {
   const TextLine first = LineAt(post, 0);
   return IsMailmanNumberField(first.content) ? post.substr(first.next) : post;

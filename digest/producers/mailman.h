@@ -17,6 +17,9 @@ bool IsMailmanNumberField(std::string_view line);
 // Whether `line` is Mailman's number field numbering post `number`.
 bool IsMailmanNumberLine(std::string_view line, std::size_t number);
 
+// The number Mailman's number field `line` holds; none for any other line.
+std::optional<std::size_t> MailmanNumberOf(std::string_view line);
+
 // The post of a plain digest without the number field that starts its header.
 std::string_view WithoutPlainDigestNumberField(std::string_view post);
 

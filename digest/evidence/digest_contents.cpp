@@ -1,0 +1,201 @@
+#include "digest/evidence/digest_contents.h"
+
+#include <algorithm>
+
+#include "digest/evidence/digest_evidence.h"
+#include "digest/mail/content_type.h"
+#include "digest/mail/message_header.h"
+#include "digest/mail/text_lines.h"
+#include "digest/mail/transfer_decoding.h"
+#include "digest/producers/digest_marks.h"
+
+namespace {
+
+std::size_t IndentOf(std::string_view line) {
+  std::size_t indent = 0;
+  while (indent < line.size() && IsBlank(line[indent])) ++indent;
+  return indent;
+}
+
+// The entry's text without the number a producer puts in front: "1. ", "* 1 - ".
+std::string_view WithoutEntryNumber(std::string_view line) {
+  std::string_view rest = line;
+  const bool starred = TakePrefix(rest, "* ");
+  if (!TakeNumber(rest)) return line;
+  if (TakePrefix(rest, starred ? " - " : ". ")) return rest;
+  return line;
+}
+
+// The text with its runs of white space made one space, and none at its ends.
+std::string CollapsedSpaces(std::string_view text) {
+  std::string collapsed;
+  for (const char byte : text) {
+    const bool blank = IsBlank(byte) || byte == '\r' || byte == '\n';
+    if (blank) {
+      if (!collapsed.empty() && collapsed.back() != ' ') collapsed += ' ';
+    } else {
+      collapsed += byte;
+    }
+  }
+  if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+  return collapsed;
+}
+
+// The ASCII words of a text, each letters and digits, joined by one space: the bytes of
+// other charsets, and the ISO-2022-JP text between its escapes, left out.
+std::string AsciiWords(std::string_view text) {
+  std::string words;
+  bool inJis = false;
+  bool inWord = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (byte == '\x1b') {
+      inJis = text.substr(at).starts_with("\x1b$");
+      inWord = false;
+      continue;
+    }
+    const bool wordByte =
+        !inJis && ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || IsDigit(byte));
+    if (wordByte) {
+      if (!inWord && !words.empty()) words += ' ';
+      words += byte;
+    }
+    inWord = wordByte;
+  }
+  return words;
+}
+
+// The post's Subject as the entries write it: its encoded words read, a list tag ("[L]",
+// "[L:00123]") in front left out, its white space collapsed.
+std::string ListedSubject(std::string_view postHeader) {
+  const std::optional<std::string> value = FieldValue(postHeader, "Subject");
+  if (!value) return {};
+  std::string subject = CollapsedSpaces(DecodedHeaderText(*value));
+  if (subject.starts_with('[')) {
+    const std::size_t close = subject.find("] ");
+    if (close != std::string::npos) subject.erase(0, close + 2);
+  }
+  return subject;
+}
+
+// The MIME part header at the start of `chunk` and where its body starts; none when the
+// chunk does not begin with Content-* fields and an empty line.
+std::optional<std::size_t> PartBodyStart(std::string_view chunk) {
+  std::size_t at = 0;
+  bool anyField = false;
+  while (at < chunk.size()) {
+    const TextLine line = LineAt(chunk, at);
+    if (line.content.empty())
+      return anyField ? std::optional<std::size_t>(line.next) : std::nullopt;
+    if (!IsContinuationLine(line.content)) {
+      if (!IsFieldLine(line.content) ||
+          !EqualsIgnoringCase(FieldName(line.content).substr(0, 8), "Content-")) {
+        return std::nullopt;
+      }
+      anyField = true;
+    }
+    at = line.next;
+  }
+  return std::nullopt;
+}
+
+// A chunk between two MIME delimiter lines, its body decoded where its part header says so.
+std::string ReadableChunk(std::string_view chunk) {
+  const std::optional<std::size_t> bodyStart = PartBodyStart(chunk);
+  if (!bodyStart) return std::string(chunk);
+  const std::string_view header = chunk.substr(0, *bodyStart);
+  const std::string_view body = chunk.substr(*bodyStart);
+  switch (TransferEncodingField(header)) {
+    case TransferEncoding::kBase64:
+      return std::string(header) + WithCrLfLineEnds(DecodeBase64(body));
+    case TransferEncoding::kQuotedPrintable:
+      return std::string(header) + WithCrLfLineEnds(DecodeQuotedPrintable(body));
+    case TransferEncoding::kIdentity:
+      break;
+  }
+  return std::string(chunk);
+}
+
+}  // namespace
+
+std::string ReadableFrontMatter(std::string_view frontMatter) {
+  std::string readable;
+  std::size_t chunkStart = 0;
+  for (std::size_t at = 0; at <= frontMatter.size();) {
+    const bool atEnd = at == frontMatter.size();
+    const TextLine line = atEnd ? TextLine{{}, at, at} : LineAt(frontMatter, at);
+    if (atEnd || line.content.starts_with("--")) {
+      readable += ReadableChunk(frontMatter.substr(chunkStart, line.start - chunkStart));
+      readable += frontMatter.substr(line.start, line.next - line.start);
+      chunkStart = line.next;
+    }
+    if (atEnd) break;
+    at = line.next;
+  }
+  return readable;
+}
+
+std::vector<ContentsEntry> ContentsEntries(std::string_view text) {
+  std::vector<ContentsEntry> entries;
+  std::size_t at = 0;
+  while (at < text.size() && !IsContentsHeading(LineAt(text, at).content))
+    at = LineAt(text, at).next;
+  if (at >= text.size()) return entries;
+  at = LineAt(text, at).next;
+  while (at < text.size() && LineAt(text, at).content.empty()) at = LineAt(text, at).next;
+  std::optional<std::size_t> entryIndent;
+  for (; at < text.size();) {
+    const TextLine line = LineAt(text, at);
+    at = line.next;
+    const std::size_t indent = IndentOf(line.content);
+    if (line.content.size() == indent || (entryIndent && indent < *entryIndent)) break;
+    const std::string_view words = line.content.substr(indent);
+    if (!entryIndent || indent == *entryIndent) {
+      entryIndent = indent;
+      entries.push_back(
+          {static_cast<int>(entries.size()) + 1, std::string(WithoutEntryNumber(words))});
+    } else {
+      entries.back().text += ' ';
+      entries.back().text += words;
+    }
+  }
+  for (ContentsEntry& entry : entries) entry.text = CollapsedSpaces(entry.text);
+  return entries;
+}
+
+bool EntryNamesPost(const ContentsEntry& entry, std::string_view postHeader) {
+  const std::string subject = ListedSubject(postHeader);
+  // A post without a Subject is listed as Mailman lists it.
+  if (subject.empty()) return entry.text.find("(no subject)") != std::string::npos;
+  if (entry.text.find(subject) != std::string::npos) return true;
+  const std::string words = AsciiWords(subject);
+  if (words.empty()) return true;
+  return (' ' + AsciiWords(DecodedHeaderText(entry.text)) + ' ').find(' ' + words + ' ') !=
+         std::string::npos;
+}
+
+std::optional<ContentsDisagreement> HoldContentsAgainstPosts(
+    const std::vector<ContentsEntry>& entries, const std::vector<std::string_view>& posts) {
+  ContentsDisagreement disagreement;
+  std::vector<bool> named(posts.size(), false);
+  std::size_t next = 0;  // the first post no entry has named yet
+  bool anyNamed = false;
+  for (const ContentsEntry& entry : entries) {
+    std::size_t post = next;
+    while (post < posts.size() && !EntryNamesPost(entry, SplitAtEmptyLine(posts[post]).header)) {
+      ++post;
+    }
+    if (post == posts.size()) {
+      disagreement.missing.push_back(&entry);
+      continue;
+    }
+    named[post] = true;
+    anyNamed = true;
+    next = post + 1;
+  }
+  if (!anyNamed) return std::nullopt;
+  for (std::size_t post = 0; post < posts.size(); ++post) {
+    if (!named[post]) disagreement.unlisted.push_back(static_cast<int>(post) + 1);
+  }
+  return disagreement;
+}
