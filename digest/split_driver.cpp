@@ -6,10 +6,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "digest/digest_layouts.h"
+#include "digest/evidence/digest_contents.h"
 #include "digest/evidence/digest_evidence.h"
+#include "digest/evidence/split_check.h"
 #include "digest/evidence/stated_count.h"
 #include "digest/mail/message_writer.h"
 #include "digest/mail/shift_jis.h"
@@ -102,6 +106,7 @@ int SplitBody(const Detection& detection, std::string_view body, MessageWriter& 
 struct DigestStatement {
   bool onePartOfSeveral = false;
   std::optional<int> postCount;
+  std::vector<ContentsEntry> contents;  // its table of contents, where it has one
 };
 
 // A message that is no digest may still be one mail of a digest sent in several (its posts
@@ -109,18 +114,95 @@ struct DigestStatement {
 // their header keep their outcomes: their digests state no count and come in one mail.
 DigestStatement StatementOf(const Detection& detection, std::string_view body) {
   if (detection.layout != nullptr && !FoundInBody(detection)) return {};
-  if (IsOnePartOfSeveral(detection.header)) return {true, std::nullopt};
+  if (IsOnePartOfSeveral(detection.header)) return {true, std::nullopt, {}};
   if (detection.layout == nullptr) return {};
-  return {false, StatedPostCount(detection.header, FrontMatter(*detection.foundPosts, body))};
+  const std::string_view frontMatter = FrontMatter(*detection.foundPosts, body);
+  return {false, StatedPostCount(detection.header, frontMatter),
+          ContentsEntries(ReadableFrontMatter(frontMatter))};
 }
 
-// Shows how many messages were made, and whether that is what the digest says it holds.
-void ShowOutcome(int count, const DigestStatement& statement, SplitOutput& output) {
+// The first line of a box that tells what is wrong: the count, and the digest's own where
+// that is another.
+std::string CountLine(int count, const DigestStatement& statement) {
+  // Room for the texts and any two ints.
+  char line[sizeof kCountMismatchFormat + sizeof kSplitCountSentenceFormat + 32];
   if (statement.postCount && *statement.postCount != count) {
-    ShowCountMismatch(count, *statement.postCount, output);
+    std::snprintf(line, sizeof line, kCountMismatchFormat, count, *statement.postCount);
   } else {
-    ShowSplitCount(count, output);
+    std::snprintf(line, sizeof line, kSplitCountSentenceFormat, count);
   }
+  return line;
+}
+
+// An entry's text as a Shift-JIS box can show it: its printable ASCII, each run of other
+// bytes (another charset's text, ISO-2022-JP's escapes) one "?", cut at kShownEntryLength.
+constexpr std::size_t kShownEntryLength = 60;
+std::string ShownEntryText(std::string_view text) {
+  std::string shown;
+  for (const char byte : text) {
+    if (shown.size() >= kShownEntryLength) break;
+    if (byte >= ' ' && byte <= '~') {
+      shown += byte;
+    } else if (shown.empty() || shown.back() != '?') {
+      shown += '?';
+    }
+  }
+  return shown;
+}
+
+template <typename... Numbers>
+std::string Formatted(const char* format, Numbers... numbers) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, numbers...);
+  return line;
+}
+
+// One line for each thing the check found wrong.
+std::vector<std::string> ProblemLines(const SplitCheck& check) {
+  std::vector<std::string> lines;
+  if (check.contents) {
+    for (const ContentsEntry& entry : check.contents->missing) {
+      lines.push_back(
+          Formatted(kEntryMissingFormat, entry.number, ShownEntryText(entry.text).c_str()));
+    }
+    for (const int post : check.contents->unlisted) {
+      lines.push_back(Formatted(kPostUnlistedFormat, post));
+    }
+  }
+  for (const auto& [post, earlier] : check.twice) {
+    lines.push_back(Formatted(kPostTwiceFormat, post, earlier));
+  }
+  if (check.endMissing) lines.push_back(kEndMissingText);
+  if (check.lastPostCut && !check.endMissing) lines.push_back(kLastPostCutText);
+  return lines;
+}
+
+// Shows how many messages were made, and whether that is what the digest says it holds;
+// and whatever else the check found wrong, each on a line of its own, as a warning.
+void ShowOutcome(int count, const DigestStatement& statement, const SplitCheck& check,
+                 SplitOutput& output) {
+  if (!check.AnythingWrong()) {
+    if (statement.postCount && *statement.postCount != count) {
+      ShowCountMismatch(count, *statement.postCount, output);
+    } else {
+      ShowSplitCount(count, output);
+    }
+    return;
+  }
+  std::string text = CountLine(count, statement);
+  for (const std::string& line : ProblemLines(check)) text += "\r\n" + line;
+  output.Show({kResultTitle, text.c_str(), OutcomeIcon::kWarning});
+}
+
+// What is wrong with the posts a layout told by its structure found; nothing for the
+// layouts told by their header, whose digests list no contents.
+SplitCheck CheckSplit(const Detection& detection, const DigestStatement& statement) {
+  if (!FoundInBody(detection)) return {};
+  const FoundPosts& found = *detection.foundPosts;
+  SplitCheck check = CheckFoundPosts(statement.contents, found.posts);
+  check.endMissing = found.endMissing;
+  check.lastPostCut = check.lastPostCut || found.lastPostCut;
+  return check;
 }
 
 }  // namespace
@@ -165,15 +247,17 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     return;
   }
   int count;
+  SplitCheck check;
   try {
     count = SplitBody(detection, body, work, output);
+    check = CheckSplit(detection, statement);
   } catch (const std::bad_alloc&) {
     // The message being assembled (grown, unstuffed or given its fields) is lost, not
     // stored cut short; say so instead of a count.
     output.Show(mallocFailed);
     return;
   }
-  ShowOutcome(count, statement, output);
+  ShowOutcome(count, statement, check, output);
 }
 
 Detection DetectDigestKind(std::string_view header, const DetectionSettings& settings,
@@ -184,10 +268,14 @@ Detection DetectDigestKind(std::string_view header, const DetectionSettings& set
   for (const DigestLayout* layout : kDigestLayouts) {
     auto foundPosts = std::make_shared<FoundPosts>();
     foundPosts->textBody = textBody;
+    foundPosts->headerSaysDigest = headerSaysDigest;
     if (!layout->recognise(header, body, settings, *foundPosts)) continue;
     // A layout told by its structure alone is the message's only where the message says
     // it is a digest: posts found in an ordinary message are its text.
-    if (!foundPosts->posts.empty() && !headerSaysDigest) continue;
+    if (!foundPosts->posts.empty() && !headerSaysDigest &&
+        !ContentsSayDigest(FrontMatter(*foundPosts, body), foundPosts->posts)) {
+      continue;
+    }
     if (layout->takesSubjectTag) {
       ExtractSubjectTag(header);
     } else {

@@ -136,7 +136,9 @@ TEST_F(HostProgram, RealDigestSplitShortOfAPostSaysBothCounts) {
        "result (warning): 13 個のメッセージにばらしました。ダイジェストには 14 通とあります\n", 13},
       {"Mailman plain digest: its numbered topics",
        WithoutLastPlainPost(sample("mailman-plain-ascii"), 4),
-       "result (warning): 3 個のメッセージにばらしました。ダイジェストには 4 通とあります\n", 3},
+       "result (warning): 3 個のメッセージにばらしました。ダイジェストには 4 通とあります\r\n"
+       "目次の 4 番「a post with an attachment (Poster 14)」のメッセージが見つかりません\n",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

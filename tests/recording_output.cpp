@@ -58,6 +58,24 @@ RecordedOutcome CountMismatchOutcome(int count, int stated) {
   return {kResultTitle, text, OutcomeIcon::kWarning};
 }
 
+RecordedOutcome CountMismatchOutcome(int count, int stated, const std::vector<std::string>& lines) {
+  RecordedOutcome outcome = CountMismatchOutcome(count, stated);
+  for (const std::string& line : lines) outcome.text += "\r\n" + line;
+  return outcome;
+}
+
+std::string EntryMissingLine(int entry, const std::string& text) {
+  char line[256];
+  std::snprintf(line, sizeof line, kEntryMissingFormat, entry, text.c_str());
+  return line;
+}
+
+std::string PostUnlistedLine(int post) {
+  char line[128];
+  std::snprintf(line, sizeof line, kPostUnlistedFormat, post);
+  return line;
+}
+
 RecordedOutcome DigestPartOutcome() {
   return {kResultTitle, kDigestPartText, OutcomeIcon::kWarning};
 }

@@ -49,4 +49,9 @@ RecordedOutcome NotADigestOutcome();
 // The outcome of a split that made `count` messages of a digest that says it holds
 // `stated`, and of one mail of a digest sent in several.
 RecordedOutcome CountMismatchOutcome(int count, int stated);
+// The same, with the lines that say what else is wrong after it.
+RecordedOutcome CountMismatchOutcome(int count, int stated, const std::vector<std::string>& lines);
+// The lines of a warning that say what is wrong with a split digest.
+std::string EntryMissingLine(int entry, const std::string& text);
+std::string PostUnlistedLine(int post);
 RecordedOutcome DigestPartOutcome();

@@ -125,13 +125,13 @@ TEST(SplitDigestMessage, CountThatIsNotTheDigestsOwnIsAWarningAfterTheStores) {
        MailmanPlainDigest(MailmanTopics(3), 3),
        {CountOutcome(3)},
        3},
-      {"plain digest that lists a topic more than it holds",
+      {"plain digest that lists a topic more than it holds: the box names it",
        MailmanPlainDigest(MailmanTopics(3), 2),
-       {CountMismatchOutcome(2, 3)},
+       {CountMismatchOutcome(2, 3, {EntryMissingLine(3, "post 3 (user3)")})},
        2},
-      {"plain digest that holds a post more than it lists",
+      {"plain digest that holds a post more than it lists: the box names it",
        MailmanPlainDigest(MailmanTopics(2), 3),
-       {CountMismatchOutcome(3, 2)},
+       {CountMismatchOutcome(3, 2, {PostUnlistedLine(3)})},
        3},
       {"plain digest that states nothing", MailmanPlainDigest("", 2), {CountOutcome(2)}, 2},
       {"a post that mentions a range is no statement of the digest",
@@ -147,7 +147,7 @@ TEST(SplitDigestMessage, CountThatIsNotTheDigestsOwnIsAWarningAfterTheStores) {
             "OjAwICswMDAwCkZyb206IHVzZXIxQGV4YW1wbGUub3JnClN1YmplY3Q6IHBvc3QgMQoKaGkKCi0t\n"
             "LS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLS0tLQoKRW5kIG9mIFRlc3QgRGlnZXN0LCBWb2wgMSwg\n"
             "SXNzdWUgMQoqKioqKioqKioqKioqKioqKioqKioqKioqKioqKioqKioqCg==\n"),
-       {CountMismatchOutcome(1, 2)},
+       {CountMismatchOutcome(1, 2, {EntryMissingLine(2, "post 2 (user2)")})},
        1},
       {"Japanese topics in ISO-2022-JP, as Japanese Mailman lists send them",
        MailmanPlainDigest("\x1b$BK\\F|$NOCBj\x1b(B:\n\n   1. \x1b$B$O$$\x1b(B (A)\n   2. b (B)\n\n",
@@ -206,10 +206,13 @@ TEST(SplitDigestMessage, CountWarningSaysBothNumbersInShiftJis) {
   SplitCopy(MailmanPlainDigest(MailmanTopics(3), 2));
   ASSERT_EQ(output.outcomes.size(), 1u);
   // 2 個のメッセージにばらしました。ダイジェストには 3 通とあります
+  // 目次の 3 番「post 3 (user3)」のメッセージが見つかりません
   EXPECT_EQ(output.outcomes[0].text,
             "2 \x8c\xc2\x82\xcc\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xc9\x82\xce\x82\xe7"
             "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58"
-            "\x83\x67\x82\xc9\x82\xcd 3 \x92\xca\x82\xc6\x82\xa0\x82\xe8\x82\xdc\x82\xb7");
+            "\x83\x67\x82\xc9\x82\xcd 3 \x92\xca\x82\xc6\x82\xa0\x82\xe8\x82\xdc\x82\xb7\r\n"
+            "\x96\xda\x8e\x9f\x82\xcc 3 \x94\xd4\x81\x75post 3 (user3)\x81\x76\x82\xcc\x83\x81\x83\x62"
+            "\x83\x5a\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
   EXPECT_EQ(output.outcomes[0].title, "result");
   EXPECT_EQ(output.outcomes[0].icon, OutcomeIcon::kWarning);
 }

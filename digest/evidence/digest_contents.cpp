@@ -8,6 +8,7 @@
 #include "digest/mail/text_lines.h"
 #include "digest/mail/transfer_decoding.h"
 #include "digest/producers/digest_marks.h"
+#include "digest/producers/fml.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ std::string AsciiWords(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char byte = text[at];
     if (byte == '\x1b') {
+      // ESC ( B, ESC $ B and the like: the bytes of the escape name no text.
       inJis = text.substr(at).starts_with("\x1b$");
+      at += text.substr(at).starts_with("\x1b$(") ? 3 : 2;
       inWord = false;
       continue;
     }
@@ -116,6 +119,35 @@ std::string ReadableChunk(std::string_view chunk) {
   return std::string(chunk);
 }
 
+// How a table writes its entries, told by its first line: numbered ("1. ", "* 1 - "), the
+// entries starting where the numbers do; or each entry at the first line's indentation,
+// its further lines indented more; mlmmj's with "- " in front of every line and an empty
+// line after each entry.
+struct TableForm {
+  bool numbered;
+  bool marked;
+  std::size_t indent;
+};
+
+// A line of one repeated mark, as digests put under their tables ("-----", "=====").
+bool IsRule(std::string_view line) {
+  return line.size() >= 3 && (line.front() == '-' || line.front() == '=' || line.front() == '*') &&
+         line.find_first_not_of(line.front()) == std::string_view::npos;
+}
+
+std::string_view WithoutListMark(std::string_view line) {
+  if (line.starts_with("- ")) return line.substr(2);
+  return line == "-" ? std::string_view() : line;
+}
+
+TableForm TableFormOf(std::string_view firstLine) {
+  const bool marked = firstLine.starts_with("- ");
+  const std::string_view content = marked ? WithoutListMark(firstLine) : firstLine;
+  const std::size_t indent = IndentOf(content);
+  const std::string_view words = content.substr(indent);
+  return {WithoutEntryNumber(words).size() < words.size(), marked, indent};
+}
+
 }  // namespace
 
 std::string ReadableFrontMatter(std::string_view frontMatter) {
@@ -138,32 +170,59 @@ std::string ReadableFrontMatter(std::string_view frontMatter) {
 std::vector<ContentsEntry> ContentsEntries(std::string_view text) {
   std::vector<ContentsEntry> entries;
   std::size_t at = 0;
-  while (at < text.size() && !IsContentsHeading(LineAt(text, at).content))
+  while (at < text.size() && !IsContentsHeading(LineAt(text, at).content)) {
     at = LineAt(text, at).next;
+  }
   if (at >= text.size()) return entries;
   at = LineAt(text, at).next;
   while (at < text.size() && LineAt(text, at).content.empty()) at = LineAt(text, at).next;
-  std::optional<std::size_t> entryIndent;
+  if (at >= text.size()) return entries;
+  const TableForm form = TableFormOf(LineAt(text, at).content);
+  bool entryEnded = true;  // the next line starts an entry
   for (; at < text.size();) {
     const TextLine line = LineAt(text, at);
     at = line.next;
-    const std::size_t indent = IndentOf(line.content);
-    if (line.content.size() == indent || (entryIndent && indent < *entryIndent)) break;
-    const std::string_view words = line.content.substr(indent);
-    if (!entryIndent || indent == *entryIndent) {
-      entryIndent = indent;
-      entries.push_back(
-          {static_cast<int>(entries.size()) + 1, std::string(WithoutEntryNumber(words))});
+    if (line.content.empty() || IsRule(line.content)) break;
+    const std::string_view content = form.marked ? WithoutListMark(line.content) : line.content;
+    const std::size_t indent = IndentOf(content);
+    if (content.size() == indent) {
+      entryEnded = true;
+      continue;
+    }
+    const std::string_view words = content.substr(indent);
+    const bool startsEntry = form.numbered ? WithoutEntryNumber(words).size() < words.size()
+                                           : entryEnded || indent <= form.indent;
+    if (!form.numbered && !form.marked && indent < form.indent) break;
+    if (startsEntry || entries.empty()) {
+      entries.push_back({static_cast<int>(entries.size()) + 1,
+                         std::string(form.numbered ? WithoutEntryNumber(words) : words)});
     } else {
       entries.back().text += ' ';
       entries.back().text += words;
     }
+    entryEnded = false;
   }
   for (ContentsEntry& entry : entries) entry.text = CollapsedSpaces(entry.text);
   return entries;
 }
 
+// The shortest start of a Subject that a table cut short still names it by.
+constexpr std::size_t kShortestListedStart = 12;
+
+// Whether the entry begins with the start of the Subject, as a table that cuts each
+// Subject to its column writes it (SmartList): they begin alike for its whole first word
+// and for kShortestListedStart bytes at least.
+bool ListsStartOf(const ContentsEntry& entry, std::string_view subject) {
+  const std::string_view text = entry.text;
+  const std::size_t common = static_cast<std::size_t>(
+      std::mismatch(text.begin(), text.end(), subject.begin(), subject.end()).first - text.begin());
+  return common >= kShortestListedStart && common >= std::min(text.find(' '), text.size());
+}
+
 bool EntryNamesPost(const ContentsEntry& entry, std::string_view postHeader) {
+  if (const std::optional<std::string> raw = FieldValue(postHeader, "Subject")) {
+    if (ListsStartOf(entry, CollapsedSpaces(*raw))) return true;
+  }
   const std::string subject = ListedSubject(postHeader);
   // A post without a Subject is listed as Mailman lists it.
   if (subject.empty()) return entry.text.find("(no subject)") != std::string::npos;
@@ -186,7 +245,7 @@ std::optional<ContentsDisagreement> HoldContentsAgainstPosts(
       ++post;
     }
     if (post == posts.size()) {
-      disagreement.missing.push_back(&entry);
+      disagreement.missing.push_back(entry);
       continue;
     }
     named[post] = true;
@@ -198,4 +257,22 @@ std::optional<ContentsDisagreement> HoldContentsAgainstPosts(
     if (!named[post]) disagreement.unlisted.push_back(static_cast<int>(post) + 1);
   }
   return disagreement;
+}
+
+bool ContentsListPosts(const std::vector<ContentsEntry>& entries,
+                       const std::vector<std::string_view>& posts) {
+  if (entries.empty() || entries.size() != posts.size()) return false;
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    const std::string_view header = SplitAtEmptyLine(posts[i]).header;
+    if (!FieldValue(header, "From") || !FieldValue(header, "Date") ||
+        !EntryNamesPost(entries[i], header)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ContentsSayDigest(std::string_view frontMatter, const std::vector<std::string_view>& posts) {
+  return !BeginsWithFmlMasthead(frontMatter) &&
+         ContentsListPosts(ContentsEntries(ReadableFrontMatter(frontMatter)), posts);
 }

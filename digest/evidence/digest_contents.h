@@ -34,8 +34,8 @@ bool EntryNamesPost(const ContentsEntry& entry, std::string_view postHeader);
 
 // Where the entries and the posts found disagree.
 struct ContentsDisagreement {
-  std::vector<const ContentsEntry*> missing;  // entries that name no post
-  std::vector<int> unlisted;                  // posts (from 1) that no entry names
+  std::vector<ContentsEntry> missing;  // entries that name no post
+  std::vector<int> unlisted;           // posts (from 1) that no entry names
 };
 
 // The posts (each from its header on) held against the entries in order, each entry
@@ -43,3 +43,13 @@ struct ContentsDisagreement {
 // digest does not keep, or one that cannot be read, says nothing.
 std::optional<ContentsDisagreement> HoldContentsAgainstPosts(
     const std::vector<ContentsEntry>& entries, const std::vector<std::string_view>& posts);
+
+// Whether the table of contents lists the posts found: as many entries as posts, each
+// naming its post, and each post one that was sent (with its From and Date fields).
+bool ContentsListPosts(const std::vector<ContentsEntry>& entries,
+                       const std::vector<std::string_view>& posts);
+
+// Whether the digest's front matter says that the posts found are a digest's: its table
+// of contents lists them, and it is the front matter of a producer that may be known by
+// its contents alone (not fml's, which marks its digests in their header).
+bool ContentsSayDigest(std::string_view frontMatter, const std::vector<std::string_view>& posts);

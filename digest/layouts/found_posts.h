@@ -29,6 +29,14 @@ struct FoundPosts {
   std::shared_ptr<TextBodyReading> textBody = std::make_shared<TextBodyReading>();
   std::vector<std::string_view> posts;  // in order: views into the text or into the body
   PostStore store = nullptr;            // picked by the row that found the posts
+  // Whether the message says it is a digest in its header (set before the rows are tried):
+  // a row may then take a digest whose end is lost, which it would not take on its
+  // structure alone.
+  bool headerSaysDigest = false;
+  // What the row found wrong: the digest's closing line or boundary is missing (the last
+  // post runs to the end of the text), or the digest ends inside its last post.
+  bool endMissing = false;
+  bool lastPostCut = false;
 
   // The text the posts of a text digest were cut from; only for a row that found them there.
   const TextDigestBody& Text() const { return *textBody->text; }

@@ -40,6 +40,8 @@ std::optional<std::string> FmlNoteSubject(std::string_view text) {
 
 }  // namespace
 
+bool BeginsWithFmlMasthead(std::string_view text) { return FmlNoteSubject(text).has_value(); }
+
 bool IsFmlNote(std::string_view text, std::string_view sectionHeader) {
   const std::optional<std::string> subject = FmlNoteSubject(text);
   return subject && !FieldValue(sectionHeader, "Message-ID") &&

@@ -15,6 +15,11 @@
 // Message-ID, so no article of this or any other digest is taken for it.
 bool IsFmlNote(std::string_view text, std::string_view sectionHeader);
 
+// Whether the digest text begins with fml's masthead. fml marks its digests in their
+// header too (its Subject, X-ML-Name, its admin address): a text that begins so under a
+// header without them is none of fml's.
+bool BeginsWithFmlMasthead(std::string_view text);
+
 // The articles fml's Subject names.
 struct FmlArticlesSubject {
   int articles;  // how many the whole digest holds

@@ -60,10 +60,15 @@ bool IsFormatted(std::string_view text, std::string_view format) {
 }
 
 // The warning that the split made another number of messages than the digest says it
-// holds: the messages are stored, but the user is to look at what is missing.
-bool IsCountMismatchBox(const ShownBox& box) {
+// holds, or found what else is wrong with the digest (a post it lists missing, a post
+// twice, its end lost), each on a line of its own after the first: the messages are
+// stored, but the user is to look at what is missing.
+bool IsSplitWarningBox(const ShownBox& box) {
+  const std::string_view text = box.text;
+  const std::string_view firstLine = text.substr(0, text.find("\r\n"));
   return box.title == kResultTitle && box.kind == BoxKind::kWarning &&
-         IsFormatted(box.text, kCountMismatchFormat);
+         (IsFormatted(firstLine, kCountMismatchFormat) ||
+          (firstLine.size() < text.size() && IsFormatted(firstLine, kSplitCountSentenceFormat)));
 }
 
 bool IsOutOfMemoryBox(const ShownBox& box) {
@@ -143,7 +148,7 @@ CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
   CommandResult result = {kNoResult, CommandVerdict::kFailed, tried - failed};
   if (std::any_of(boxes.begin(), boxes.end(), IsCountBox)) {
     result = {cutAtNul ? kNoResult : kCountReported, CommandVerdict::kSplit, result.stored};
-  } else if (std::any_of(boxes.begin(), boxes.end(), IsCountMismatchBox)) {
+  } else if (std::any_of(boxes.begin(), boxes.end(), IsSplitWarningBox)) {
     result.verdict = CommandVerdict::kSplit;
   } else if (std::any_of(boxes.begin(), boxes.end(), IsNotADigestBox)) {
     result.verdict = CommandVerdict::kNotADigest;
