@@ -118,13 +118,19 @@ bool MayStartPost(std::string_view text, const Section& section, bool numbered) 
   return numbered ? IsMailmanNumberField(LineAt(text, section.start).content) : section.hasFrom;
 }
 
-// Every section after a separator line from `first` on, `first` itself the first.
-std::vector<Section> SectionsFrom(std::string_view text, const Section& first, std::size_t limit) {
+// Every section after a separator line from `first` on, `first` itself the first. With
+// `anyRule`, a line of more than 30 hyphens separates too, as the one in front of the
+// first post does: only the table of contents then tells a post from a post's text.
+std::vector<Section> SectionsFrom(std::string_view text, const Section& first, std::size_t limit,
+                                  bool anyRule) {
   std::vector<Section> sections{first};
   for (std::size_t at = first.start; at < limit;) {
     const TextLine line = LineAt(text, at);
     at = line.next;
-    if (!IsSeparatorLine(line.content)) continue;
+    const bool separates =
+        anyRule ? line.content.size() >= kSeparatorHyphens && IsRunOf(line.content, '-')
+                : IsSeparatorLine(line.content);
+    if (!separates) continue;
     if (const std::optional<Section> section = SectionAfter(text, line, limit)) {
       sections.push_back(*section);
     }
@@ -232,12 +238,14 @@ bool EntriesNameSections(std::string_view text, const std::vector<Section>& sect
 // section, when it starts no post and has no From field, is the digest's footer.
 Sections PostSections(std::string_view text, const Section& first, std::size_t limit) {
   const bool numbered = IsNumbered(text, first, 1);
-  const std::vector<Section> sections = SectionsFrom(text, first, limit);
   const std::vector<ContentsEntry> entries = ContentsEntries(text.substr(0, first.separator));
-  if (entries.size() > 1 && EntriesNameSections(text, sections, limit, entries)) {
-    return ListedPosts(text, sections, numbered, limit, entries);
+  if (entries.size() > 1) {
+    const std::vector<Section> sections = SectionsFrom(text, first, limit, true);
+    if (EntriesNameSections(text, sections, limit, entries)) {
+      return ListedPosts(text, sections, numbered, limit, entries);
+    }
   }
-  return StructuralPosts(text, sections, numbered);
+  return StructuralPosts(text, SectionsFrom(text, first, limit, false), numbered);
 }
 
 bool LooksDashStuffed(const std::vector<std::string_view>& posts) {

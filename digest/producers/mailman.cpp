@@ -49,9 +49,12 @@ std::optional<TextLine> LastFieldLine(std::string_view post) {
 }
 
 bool NumbersMimeDigestPosts(const std::vector<std::string_view>& posts) {
-  for (std::size_t i = 0; i < posts.size(); ++i) {
-    const std::optional<TextLine> last = LastFieldLine(posts[i]);
-    if (!last || !IsMailmanNumberLine(last->content, i + 1)) return false;
+  std::size_t previous = 0;
+  for (const std::string_view post : posts) {
+    const std::optional<TextLine> last = LastFieldLine(post);
+    const std::optional<std::size_t> number = last ? MailmanNumberOf(last->content) : std::nullopt;
+    if (!number || *number < previous) return false;
+    previous = *number;
   }
   return true;
 }

@@ -28,6 +28,7 @@ std::string_view WithoutPlainDigestNumberField(std::string_view post);
 std::optional<TextLine> LastFieldLine(std::string_view post);
 
 // Whether the posts of a MIME digest are Mailman's: every post's header ends with its
-// number field, the posts numbered 1, 2, 3 ... in order. A "Message" field a post of another
-// digest happens to carry is the post's own.
+// number field, the numbers never falling (1, 2, 3 ... in order, but for a post lost or
+// present twice). A "Message" field a post of another digest happens to carry is the
+// post's own.
 bool NumbersMimeDigestPosts(const std::vector<std::string_view>& posts);

@@ -36,8 +36,16 @@ def split(host, message, folder):
             paths.remove(line[len(TAKEN_BACK):])
         else:
             paths.append(line)
-    boxes = [line for line in run.stderr.decode("utf-8", "replace").splitlines()
-             if not line.startswith("tessarune: ")]
+    boxes = []
+    for line in run.stderr.decode("utf-8", "replace").splitlines():
+        if line.startswith("tessarune: "):
+            continue
+        # A box's text may hold several lines (what is wrong, one line each): a line that
+        # begins no box goes on with the one before.
+        if boxes and not line.startswith("result ("):
+            boxes[-1] += "; " + line
+        else:
+            boxes.append(line)
     stored = []
     for path in paths:
         with open(path if os.path.isabs(path) else os.path.join(os.getcwd(), path), "rb") as f:
