@@ -265,23 +265,28 @@ Detection DetectDigestKind(std::string_view header, const DetectionSettings& set
   // Read once for every row that reads the body as text.
   const auto textBody = std::make_shared<TextBodyReading>();
   const bool headerSaysDigest = HeaderSaysDigest(header);
-  for (const DigestLayout* layout : kDigestLayouts) {
-    auto foundPosts = std::make_shared<FoundPosts>();
-    foundPosts->textBody = textBody;
-    foundPosts->headerSaysDigest = headerSaysDigest;
-    if (!layout->recognise(header, body, settings, *foundPosts)) continue;
-    // A layout told by its structure alone is the message's only where the message says
-    // it is a digest: posts found in an ordinary message are its text.
-    if (!foundPosts->posts.empty() && !headerSaysDigest &&
-        !ContentsSayDigest(FrontMatter(*foundPosts, body), foundPosts->posts)) {
-      continue;
+  // The rows are tried on the whole digest first; a message that says it is a digest but
+  // that none takes whole is tried again as one whose end is lost.
+  for (const bool endMayBeLost : {false, true}) {
+    if (endMayBeLost && !headerSaysDigest) break;
+    for (const DigestLayout* layout : kDigestLayouts) {
+      auto foundPosts = std::make_shared<FoundPosts>();
+      foundPosts->textBody = textBody;
+      foundPosts->endMayBeLost = endMayBeLost;
+      if (!layout->recognise(header, body, settings, *foundPosts)) continue;
+      // A layout told by its structure alone is the message's only where the message says
+      // it is a digest: posts found in an ordinary message are its text.
+      if (!foundPosts->posts.empty() && !headerSaysDigest &&
+          !ContentsSayDigest(FrontMatter(*foundPosts, body), foundPosts->posts)) {
+        continue;
+      }
+      if (layout->takesSubjectTag) {
+        ExtractSubjectTag(header);
+      } else {
+        SubjectPrefix[0] = '\0';
+      }
+      return {layout, header, SubjectPrefix, std::move(foundPosts)};
     }
-    if (layout->takesSubjectTag) {
-      ExtractSubjectTag(header);
-    } else {
-      SubjectPrefix[0] = '\0';
-    }
-    return {layout, header, SubjectPrefix, std::move(foundPosts)};
   }
   return {nullptr, header, {}, nullptr};
 }

@@ -29,10 +29,10 @@ struct FoundPosts {
   std::shared_ptr<TextBodyReading> textBody = std::make_shared<TextBodyReading>();
   std::vector<std::string_view> posts;  // in order: views into the text or into the body
   PostStore store = nullptr;            // picked by the row that found the posts
-  // Whether the message says it is a digest in its header (set before the rows are tried):
-  // a row may then take a digest whose end is lost, which it would not take on its
-  // structure alone.
-  bool headerSaysDigest = false;
+  // Set before the rows are tried again on a message that says in its header that it is a
+  // digest, but that no row took whole: a row may then take a digest whose end is lost,
+  // which it would not take on its structure alone, and sets endMissing.
+  bool endMayBeLost = false;
   // What the row found wrong: the digest's closing line or boundary is missing (the last
   // post runs to the end of the text), or the digest ends inside its last post.
   bool endMissing = false;

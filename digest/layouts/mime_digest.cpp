@@ -53,10 +53,24 @@ bool IsDigestOwnText(std::string_view message) {
   return anyField;
 }
 
+// Whether a close delimiter of `boundary` ends the multipart body.
+bool IsClosed(std::string_view body, std::string_view boundary) {
+  for (std::size_t at = 0; at < body.size();) {
+    const TextLine line = LineAt(body, at);
+    if (DelimiterOf(line.content, boundary) == Delimiter::kClose) return true;
+    at = line.next;
+  }
+  return false;
+}
+
+// Collects the messages of the multipart `body`, and tells in `anyOpen` whether a
+// multipart that holds them lacks its close delimiter (the digest cut short, or its last
+// line lost).
 void CollectMessages(std::string_view body, const ContentType& multipart, int depth,
-                     std::vector<std::string_view>& messages) {
+                     std::vector<std::string_view>& messages, bool& anyOpen) {
   const std::optional<std::string> boundary = multipart.Parameter("boundary");
   if (!boundary || boundary->empty()) return;
+  const std::size_t before = messages.size();
   // In a digest a part without a Content-Type is a message; elsewhere it is text.
   const ContentType implied = multipart.subtype == "digest" ? ContentType{"message", "rfc822", {}}
                                                             : ContentType{"text", "plain", {}};
@@ -66,9 +80,10 @@ void CollectMessages(std::string_view body, const ContentType& multipart, int de
     if (IsMessage(type)) {
       if (!pieces.body.empty() && !IsDigestOwnText(pieces.body)) messages.push_back(pieces.body);
     } else if (type.type == "multipart" && depth + 1 < kMaxMultipartNesting) {
-      CollectMessages(pieces.body, type, depth + 1, messages);
+      CollectMessages(pieces.body, type, depth + 1, messages, anyOpen);
     }
   }
+  if (messages.size() > before && !IsClosed(body, *boundary)) anyOpen = true;
 }
 
 }  // namespace
@@ -95,14 +110,17 @@ std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::str
 }
 
 std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
-                                                                 std::string_view body) {
+                                                                 std::string_view body,
+                                                                 bool* endMissing) {
   const std::optional<ContentType> type = ContentTypeField(header);
   if (!type || !(type->Is("multipart", "digest") || type->Is("multipart", "mixed"))) {
     return std::nullopt;
   }
   std::vector<std::string_view> messages;
-  CollectMessages(body, *type, 0, messages);
+  bool anyOpen = false;
+  CollectMessages(body, *type, 0, messages, anyOpen);
   if (messages.empty()) return std::nullopt;
+  if (endMissing != nullptr) *endMissing = anyOpen;
   return messages;
 }
 
@@ -122,7 +140,8 @@ namespace {
 // Mailman's posts are stored without its number fields; every other digest's as they are.
 bool IsMimeDigest(std::string_view header, std::string_view body,
                   const DetectionSettings& /*settings*/, FoundPosts& found) {
-  std::optional<std::vector<std::string_view>> posts = FindMimeDigestPosts(header, body);
+  std::optional<std::vector<std::string_view>> posts =
+      FindMimeDigestPosts(header, body, &found.endMissing);
   if (!posts) return false;
   found.store = NumbersMimeDigestPosts(*posts) ? StorePostWithoutNumberField : StorePostAsFound;
   found.posts = std::move(*posts);

@@ -25,9 +25,12 @@ std::vector<std::string_view> MultipartBodyParts(std::string_view body, std::str
 // multiparts. Text parts and other leaves are no messages, nor is an empty content or one
 // whose header holds Content-* fields alone (the digest's own text, by its default). None
 // when the message is no multipart/digest or multipart/mixed, or carries no message. The
-// views point into `body`.
+// views point into `body`. With `endMissing`, tells there whether a multipart that holds
+// the messages lacks its close delimiter: the last message then runs to where the text
+// ends, cut short or with its last line lost.
 std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_view header,
-                                                                 std::string_view body);
+                                                                 std::string_view body,
+                                                                 bool* endMissing = nullptr);
 
 // A message of Mailman's MIME digest, whose header ends with the "Message: N" field that
 // numbers it in the digest and is no field of the post: stored byte for byte without it.

@@ -271,25 +271,46 @@ bool IsFmlNoteSection(std::string_view text, const Section& first, std::size_t l
 
 }  // namespace
 
-std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
-  const std::optional<std::size_t> finalSeparator = FinalSeparator(text);
-  if (!finalSeparator) return std::nullopt;
-  const std::optional<Section> first = FirstPost(text, *finalSeparator);
+namespace {
+
+// The posts of a digest text whose posts end at `end`: the final separator, or the end of
+// the text where that is lost.
+std::optional<TextDigestPosts> PostsBefore(std::string_view text, std::size_t end) {
+  const std::optional<Section> first = FirstPost(text, end);
   if (!first) return std::nullopt;
 
-  const Sections sections = PostSections(text, *first, *finalSeparator);
+  const Sections sections = PostSections(text, *first, end);
   TextDigestPosts found;
-  const std::size_t firstPost = IsFmlNoteSection(text, *first, *finalSeparator) ? 1 : 0;
+  const std::size_t firstPost = IsFmlNoteSection(text, *first, end) ? 1 : 0;
   if (firstPost == sections.posts.size()) return std::nullopt;
   for (std::size_t i = firstPost; i < sections.posts.size(); ++i) {
     const bool footerFollows = sections.sinceLastPost && !sections.sinceLastPost->hasFrom;
     const std::size_t next = i + 1 < sections.posts.size() ? sections.posts[i + 1].separator
                              : footerFollows               ? sections.sinceLastPost->separator
-                                                           : *finalSeparator;
-    const std::size_t end = PostEndBefore(text, next);
-    found.posts.push_back(text.substr(sections.posts[i].start, end - sections.posts[i].start));
+                                                           : end;
+    const std::size_t postEnd = PostEndBefore(text, next);
+    found.posts.push_back(text.substr(sections.posts[i].start, postEnd - sections.posts[i].start));
   }
   return found;
+}
+
+// Where the text ends without its trailer: before a separator line that nothing but empty
+// lines follow, or at its end.
+std::size_t EndWithoutTrailer(std::string_view text) {
+  const std::optional<TextLine> last = LastFullLineBefore(text, text.size());
+  return last && IsSeparatorLine(last->content) ? last->start : text.size();
+}
+
+}  // namespace
+
+std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text) {
+  const std::optional<std::size_t> finalSeparator = FinalSeparator(text);
+  if (!finalSeparator) return std::nullopt;
+  return PostsBefore(text, *finalSeparator);
+}
+
+std::optional<TextDigestPosts> FindRfc1153PostsWithoutEnd(std::string_view text) {
+  return PostsBefore(text, EndWithoutTrailer(text));
 }
 
 bool IsDashStuffedDigest(const std::vector<std::string_view>& posts) {
@@ -332,9 +353,11 @@ namespace {
 // One reading of the digest finds its posts; how they are stored is its producer's habit.
 bool IsRfc1153Digest(std::string_view header, std::string_view body,
                      const DetectionSettings& /*settings*/, FoundPosts& found) {
-  const std::optional<TextDigestPosts> posts = ReadTextPosts(header, body, FindRfc1153Posts, found);
+  const std::optional<TextDigestPosts> posts = ReadTextPosts(
+      header, body, found.endMayBeLost ? FindRfc1153PostsWithoutEnd : FindRfc1153Posts, found);
   if (!posts) return false;
   found.posts = posts->posts;
+  found.endMissing = found.endMayBeLost;
   if (IsMailmanNumberLine(LineAt(found.posts.front(), 0).content, 1)) {
     found.store = StoreFlattenedPost;
   } else {

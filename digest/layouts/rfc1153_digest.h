@@ -38,6 +38,12 @@
 // fml puts a note of its own before the articles, which is no post (producers/fml.h).
 std::optional<TextDigestPosts> FindRfc1153Posts(std::string_view text);
 
+// The posts of an RFC 1153 digest whose trailer is lost (cut short, or its closing lines
+// dropped): found as FindRfc1153Posts() finds them, the last one running to the end of the
+// text, or to a separator with nothing after it. Only for a message that says it is a
+// digest: without its trailer, a text shows no evidence of its own.
+std::optional<TextDigestPosts> FindRfc1153PostsWithoutEnd(std::string_view text);
+
 // Whether the posts of a digest not numbered by Mailman are dash-stuffed (nmh, Majordomo
 // 1): every line of them that begins with "-" begins with "- -", and at least one does.
 bool IsDashStuffedDigest(const std::vector<std::string_view>& posts);

@@ -48,9 +48,9 @@ std::optional<std::string_view> LastUnclosedMessage(std::string_view text,
   return text.substr(start);
 }
 
-}  // namespace
-
-std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text) {
+// The encapsulated messages; with `endMayBeLost`, a last message that no boundary closes
+// runs to the end of the text, and an unlabelled closing boundary does.
+std::optional<TextDigestPosts> FindEncapsulatedPosts(std::string_view text, bool endMayBeLost) {
   TextDigestPosts found;
   std::optional<TextLine> boundary;  // the last boundary line passed
   std::string_view opening;          // the boundary line before the first message
@@ -86,8 +86,24 @@ std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text) {
       return found;
     }
   }
+  if (endMayBeLost && !found.posts.empty()) {
+    if (!closedByNoMessage) {
+      if (auto last = LastUnclosedMessage(text, boundary->next)) found.posts.push_back(*last);
+    }
+    return found;
+  }
   if (found.posts.empty() || !IsLabelledBoundary(closing)) return std::nullopt;
   return found;
+}
+
+}  // namespace
+
+std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text) {
+  return FindEncapsulatedPosts(text, false);
+}
+
+std::optional<TextDigestPosts> FindRfc934PostsWithoutEnd(std::string_view text) {
+  return FindEncapsulatedPosts(text, true);
 }
 
 void StoreEncapsulatedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
@@ -96,5 +112,19 @@ void StoreEncapsulatedPost(std::string_view post, const FoundPosts& found, Messa
   work.Put(text.wasDecoded ? WithPlainTextMimeFields(unstuffed, text.charset) : unstuffed);
 }
 
-const DigestLayout kRfc934Layout = FoundPostsLayout(
-    "RFC 934 encapsulation", RecogniseTextPosts<FindRfc934Posts, StoreEncapsulatedPost>);
+namespace {
+
+bool IsRfc934Encapsulation(std::string_view header, std::string_view body,
+                           const DetectionSettings& settings, FoundPosts& found) {
+  if (!found.endMayBeLost) {
+    return RecogniseTextPosts<FindRfc934Posts, StoreEncapsulatedPost>(header, body, settings,
+                                                                      found);
+  }
+  found.endMissing = true;
+  return RecogniseTextPosts<FindRfc934PostsWithoutEnd, StoreEncapsulatedPost>(header, body,
+                                                                              settings, found);
+}
+
+}  // namespace
+
+const DigestLayout kRfc934Layout = FoundPostsLayout("RFC 934 encapsulation", IsRfc934Encapsulation);

@@ -48,6 +48,12 @@
 // are always dash-stuffed.
 std::optional<TextDigestPosts> FindRfc934Posts(std::string_view text);
 
+// The encapsulated messages of a text whose closing boundary is lost (cut short, or its
+// last line dropped): found as FindRfc934Posts() finds them, but the last message, which no
+// boundary closes, runs to the end of the text. Only for a message that says it is a
+// digest or a forward of several messages.
+std::optional<TextDigestPosts> FindRfc934PostsWithoutEnd(std::string_view text);
+
 // An encapsulated message as it is stored: unstuffed; and labelled as text in the digest's
 // charset where the digest had to be decoded, since the message's own fields no longer tell
 // how its text was sent.
