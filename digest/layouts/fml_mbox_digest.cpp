@@ -4,6 +4,7 @@
 #include <array>
 
 #include "digest/layouts/found_posts.h"
+#include "digest/mail/message_header.h"
 #include "digest/mail/text_lines.h"
 
 namespace {
@@ -111,6 +112,28 @@ bool ArticleHeaderAt(std::string_view text, std::size_t start) {
 
 }  // namespace
 
+namespace {
+
+// The articles of a copy of the digest pasted into one of its articles, whose From lines
+// are the digest's own, joined to that article again: they are its text.
+void WithPastedCopyInItsArticle(std::string_view text, std::vector<std::string_view>& articles) {
+  std::vector<std::optional<std::string>> messageIds;
+  for (const std::string_view article : articles) {
+    messageIds.push_back(FieldValue(SplitAtEmptyLine(article).header, "Message-ID"));
+  }
+  const std::optional<PastedCopy> copy = PastedCopyOfDigest(messageIds);
+  if (!copy) return;
+  const std::string_view holder = articles[copy->first - 1];
+  const std::string_view lastOfCopy = articles[copy->end - 1];
+  const auto start = static_cast<std::size_t>(holder.data() - text.data());
+  const auto end = static_cast<std::size_t>(lastOfCopy.data() + lastOfCopy.size() - text.data());
+  articles[copy->first - 1] = text.substr(start, end - start);
+  articles.erase(articles.begin() + static_cast<std::ptrdiff_t>(copy->first),
+                 articles.begin() + static_cast<std::ptrdiff_t>(copy->end));
+}
+
+}  // namespace
+
 bool IsRfc822Date(std::string_view text) {
   DateReader date(text);
   date.SkipSpaces();
@@ -152,6 +175,7 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
     articleStart = line.next;
   }
   found.posts.push_back(text.substr(articleStart));
+  WithPastedCopyInItsArticle(text, found.posts);
   return found;
 }
 

@@ -147,6 +147,21 @@ std::optional<std::size_t> EntryNaming(const std::vector<ContentsEntry>& entries
   return std::nullopt;
 }
 
+// The sections without those of a copy of the digest pasted into one of its posts (their
+// Message-IDs those of the digest's own posts again): they are that post's text.
+std::vector<Section> WithoutPastedCopy(std::string_view text, std::vector<Section> sections,
+                                       std::size_t limit) {
+  std::vector<std::optional<std::string>> messageIds;
+  for (const Section& section : sections) {
+    messageIds.push_back(FieldValue(SectionHeader(text, section, limit), "Message-ID"));
+  }
+  if (const std::optional<PastedCopy> copy = PastedCopyOfDigest(messageIds)) {
+    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(copy->first),
+                   sections.begin() + static_cast<std::ptrdiff_t>(copy->end));
+  }
+  return sections;
+}
+
 // The posts' sections, and the section after the last of them (the footer, if it has no
 // From field).
 struct Sections {
@@ -239,13 +254,18 @@ bool EntriesNameSections(std::string_view text, const std::vector<Section>& sect
 Sections PostSections(std::string_view text, const Section& first, std::size_t limit) {
   const bool numbered = IsNumbered(text, first, 1);
   const std::vector<ContentsEntry> entries = ContentsEntries(text.substr(0, first.separator));
-  if (entries.size() > 1) {
-    const std::vector<Section> sections = SectionsFrom(text, first, limit, true);
-    if (EntriesNameSections(text, sections, limit, entries)) {
-      return ListedPosts(text, sections, numbered, limit, entries);
-    }
+  const std::vector<Section> afterAnyRule =
+      WithoutPastedCopy(text, SectionsFrom(text, first, limit, true), limit);
+  if (entries.size() > 1 && EntriesNameSections(text, afterAnyRule, limit, entries)) {
+    return ListedPosts(text, afterAnyRule, numbered, limit, entries);
   }
-  return StructuralPosts(text, SectionsFrom(text, first, limit, false), numbered);
+  std::vector<Section> sections = SectionsFrom(text, first, limit, false);
+  // The sections of a pasted copy are the text of the post they stand in.
+  std::erase_if(sections, [&afterAnyRule](const Section& section) {
+    return std::none_of(afterAnyRule.begin(), afterAnyRule.end(),
+                        [&section](const Section& kept) { return kept.start == section.start; });
+  });
+  return StructuralPosts(text, sections, numbered);
 }
 
 bool LooksDashStuffed(const std::vector<std::string_view>& posts) {

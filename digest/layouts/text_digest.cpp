@@ -1,6 +1,8 @@
 #include "digest/layouts/text_digest.h"
 
+#include <algorithm>
 #include <array>
+#include <set>
 
 #include "digest/mail/content_type.h"
 #include "digest/mail/message_header.h"
@@ -13,7 +15,7 @@ constexpr std::string_view kCrLf = "\r\n";
 
 // The fields WithPlainTextMimeFields() sets, in the order it adds missing ones.
 constexpr std::array<std::string_view, 3> kPlainTextFieldNames = {"MIME-Version", "Content-Type",
-                                                             "Content-Transfer-Encoding"};
+                                                                  "Content-Transfer-Encoding"};
 
 std::array<std::string, 3> PlainTextFieldLines(std::string_view charset) {
   return {"MIME-Version: 1.0\r\n",
@@ -129,4 +131,35 @@ std::string WithPlainTextMimeFields(std::string_view post, std::string_view char
   }
   rebuilt += post.substr(pieces.header.size());
   return rebuilt;
+}
+
+std::optional<PastedCopy> PastedCopyOfDigest(
+    const std::vector<std::optional<std::string>>& messageIds) {
+  // The posts that have a Message-ID, by their places: a note of the list manager's has
+  // none, and none of them is looked at.
+  std::vector<std::size_t> posts;
+  for (std::size_t post = 0; post < messageIds.size(); ++post) {
+    if (messageIds[post]) posts.push_back(post);
+  }
+  const auto idOf = [&](std::size_t at) -> const std::string& { return *messageIds[posts[at]]; };
+  std::size_t restart = 1;
+  while (restart < posts.size() && idOf(restart) != idOf(0)) ++restart;
+  if (restart >= posts.size()) return std::nullopt;
+  // A copy repeats every post the digest showed before it, in order; one that would repeat
+  // only the first post is a copy only where the digest's own posts go on after it (else
+  // it is the first post present twice).
+  if (restart * 2 > posts.size()) return std::nullopt;
+  for (std::size_t at = 0; at < restart; ++at) {
+    if (idOf(restart + at) != idOf(at)) return std::nullopt;
+  }
+  std::set<std::string> before;
+  for (std::size_t at = 0; at < restart; ++at) before.insert(idOf(at));
+  std::set<std::string> inCopy;
+  std::size_t end = restart;
+  while (end < posts.size() && (before.contains(idOf(end)) || !inCopy.contains(idOf(end)))) {
+    inCopy.insert(idOf(end));
+    ++end;
+  }
+  if (restart == 1 && end == posts.size()) return std::nullopt;
+  return PastedCopy{posts[restart], end == posts.size() ? messageIds.size() : posts[end]};
 }

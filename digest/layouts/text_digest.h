@@ -56,3 +56,19 @@ std::string UnstuffDashes(std::string_view post);
 // that charset, and Content-Transfer-Encoding 8bit, each in place of the post's own (the
 // first kept in its place, repeats dropped) or added at the end of its header.
 std::string WithPlainTextMimeFields(std::string_view post, std::string_view charset);
+
+// Where one of a digest's posts holds a copy of the digest itself, pasted unquoted (a reply
+// that answers it, as mail clients put the digest under the reply): the posts found from
+// `first` up to `end` are the copy's, and the text of the post before `first`. Told by the
+// posts' Message-IDs, `messageIds` in order (none for a post without one): the copy begins
+// again with the first post's, and ends before the first post that repeats one found in
+// the copy that the digest had not shown before it (the digest's own posts going on). The
+// copy repeats the posts before it in order; one that repeats the first post alone, with
+// none of the digest's own after it, is that post present twice. None when no post after
+// the first repeats the first one's Message-ID so.
+struct PastedCopy {
+  std::size_t first;
+  std::size_t end;
+};
+std::optional<PastedCopy> PastedCopyOfDigest(
+    const std::vector<std::optional<std::string>>& messageIds);
