@@ -84,19 +84,23 @@ std::string_view FrontMatter(const FoundPosts& found, std::string_view body) {
 }
 
 // The one split loop, for every layout: the layout's row finds the first message and
-// writes each message; the loop stores them. Returns the number of messages stored.
+// writes each message; the loop stores them. Returns the number of messages stored, and
+// tells in `lastLooksCut` whether the last one looks cut short.
 int SplitBody(const Detection& detection, std::string_view body, MessageWriter& work,
-              SplitOutput& output) {
+              SplitOutput& output, bool& lastLooksCut) {
   const DigestLayout& layout = *detection.layout;
   MessageCursor cursor{detection, body, layout.findFirstMessage(detection, body), 1};
   int count = 0;
+  lastLooksCut = false;
   for (; cursor.read != nullptr; ++cursor.number) {
     work.Clear();
     layout.writeMessage(cursor, work);
     // A digest that ends where a message would begin holds no message there.
     if (work.Length() == 0) continue;
+    const std::string_view message = work.Finish();
+    lastLooksCut = MessageLooksCut(message);
     // A message the output refuses counts all the same: it is the output's to report.
-    output.Store(work.Finish());
+    output.Store(message);
     ++count;
   }
   return count;
@@ -196,12 +200,13 @@ void ShowOutcome(int count, const DigestStatement& statement, const SplitCheck& 
 
 // What is wrong with the posts a layout told by its structure found; nothing for the
 // layouts told by their header, whose digests list no contents.
-SplitCheck CheckSplit(const Detection& detection, const DigestStatement& statement) {
+SplitCheck CheckSplit(const Detection& detection, const DigestStatement& statement,
+                      bool lastLooksCut) {
   if (!FoundInBody(detection)) return {};
   const FoundPosts& found = *detection.foundPosts;
   SplitCheck check = CheckFoundPosts(statement.contents, found.posts);
   check.endMissing = found.endMissing;
-  check.lastPostCut = check.lastPostCut || found.lastPostCut;
+  check.lastPostCut = lastLooksCut || found.lastPostCut;
   return check;
 }
 
@@ -249,8 +254,9 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
   int count;
   SplitCheck check;
   try {
-    count = SplitBody(detection, body, work, output);
-    check = CheckSplit(detection, statement);
+    bool lastLooksCut;
+    count = SplitBody(detection, body, work, output, lastLooksCut);
+    check = CheckSplit(detection, statement, lastLooksCut);
   } catch (const std::bad_alloc&) {
     // The message being assembled (grown, unstuffed or given its fields) is lost, not
     // stored cut short; say so instead of a count.

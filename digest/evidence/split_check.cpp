@@ -61,6 +61,10 @@ std::vector<std::pair<int, int>> PostsPresentTwice(const std::vector<std::string
 
 }  // namespace
 
+bool MessageLooksCut(std::string_view message) {
+  return HeaderIsCut(message) || MultipartIsOpen(message);
+}
+
 SplitCheck CheckFoundPosts(const std::vector<ContentsEntry>& entries,
                            const std::vector<std::string_view>& posts) {
   SplitCheck check;
@@ -72,6 +76,5 @@ SplitCheck CheckFoundPosts(const std::vector<ContentsEntry>& entries,
     std::vector<int>& unlisted = check.contents->unlisted;
     for (const std::pair<int, int>& repeat : check.twice) std::erase(unlisted, repeat.first);
   }
-  check.lastPostCut = HeaderIsCut(posts.back()) || MultipartIsOpen(posts.back());
   return check;
 }

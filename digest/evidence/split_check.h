@@ -24,7 +24,10 @@ struct SplitCheck {
 };
 
 // Checks the posts found (each from its header on) against the digest's table of contents
-// `entries` and against one another. The last post counts as cut short where its header
-// does not end, or it is a multipart whose closing delimiter is missing.
+// `entries` and against one another.
 SplitCheck CheckFoundPosts(const std::vector<ContentsEntry>& entries,
                            const std::vector<std::string_view>& posts);
+
+// Whether a message as it is stored was cut short: its header does not end, or it is a
+// multipart whose parts begin but whose closing delimiter is missing.
+bool MessageLooksCut(std::string_view message);

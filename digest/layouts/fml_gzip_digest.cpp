@@ -37,6 +37,7 @@ bool IsFmlGzipDigest(std::string_view header, std::string_view body,
   if (!posts) return false;
   found.posts = posts->posts;
   found.store = StorePostAsFound;
+  found.lastPostCut = FmlDigestEndsInItsLastArticle(found.posts);
   return true;
 }
 

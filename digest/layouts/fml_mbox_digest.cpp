@@ -179,5 +179,30 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
   return found;
 }
 
-const DigestLayout kFmlMboxLayout =
-    FoundPostsLayout("fml plain digest", RecogniseTextPosts<FindFmlMboxPosts, StorePostAsFound>);
+namespace {
+
+bool EndsWithEmptyLine(std::string_view text) {
+  return text.ends_with("\n\n") || text.ends_with("\n\r\n");
+}
+
+}  // namespace
+
+bool FmlDigestEndsInItsLastArticle(const std::vector<std::string_view>& articles) {
+  return articles.size() > 1 && !EndsWithEmptyLine(articles.back()) &&
+         std::all_of(articles.begin(), articles.end() - 1, EndsWithEmptyLine);
+}
+
+namespace {
+
+bool IsFmlMboxDigest(std::string_view header, std::string_view body,
+                     const DetectionSettings& settings, FoundPosts& found) {
+  if (!RecogniseTextPosts<FindFmlMboxPosts, StorePostAsFound>(header, body, settings, found)) {
+    return false;
+  }
+  found.lastPostCut = FmlDigestEndsInItsLastArticle(found.posts);
+  return true;
+}
+
+}  // namespace
+
+const DigestLayout kFmlMboxLayout = FoundPostsLayout("fml plain digest", IsFmlMboxDigest);

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "digest/digest_layout.h"
 #include "digest/layouts/text_digest.h"
@@ -33,6 +34,10 @@ bool IsRfc822Date(std::string_view date);
 // from the line after its From line to the next From line, as it stands. None when the text
 // does not start so, or its first article has no header with a From field.
 std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text);
+
+// Whether the digest ends inside its last article: the articles before it all end with an
+// empty line, as fml ends every article of its plain digest, and the last does not.
+bool FmlDigestEndsInItsLastArticle(const std::vector<std::string_view>& articles);
 
 // The row of the layout table: each article stored byte for byte.
 extern const DigestLayout kFmlMboxLayout;

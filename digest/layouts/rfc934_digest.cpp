@@ -1,7 +1,9 @@
 #include "digest/layouts/rfc934_digest.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "digest/layouts/found_posts.h"
 #include "digest/mail/text_lines.h"
@@ -19,6 +21,16 @@ bool IsLabelledBoundary(std::string_view line) {
   const std::size_t label = line.find_first_not_of('-');
   return label != std::string_view::npos &&
          line.find_first_not_of(" \t", label) != std::string_view::npos;
+}
+
+// A boundary's label without its digits: "------- Message 2" opens messages as
+// "------- Message 3" does.
+std::string WithoutDigits(std::string_view line) {
+  std::string label;
+  for (const char byte : line) {
+    if (!IsDigit(byte)) label += byte;
+  }
+  return label;
 }
 
 // The message between the boundary line that ends at `sectionStart` and the next one at
@@ -57,6 +69,7 @@ std::optional<TextDigestPosts> FindEncapsulatedPosts(std::string_view text, bool
   std::string_view closing;          // the boundary line after the last message
   bool everyBoundaryOpens = true;    // each boundary between messages is the opening one
   bool closedByNoMessage = false;    // a section that holds no message followed the last one
+  std::vector<std::string> openers;  // the boundaries in front of messages, their numbers out
   for (std::size_t at = 0; at < text.size();) {
     const TextLine line = LineAt(text, at);
     at = line.next;
@@ -68,6 +81,7 @@ std::optional<TextDigestPosts> FindEncapsulatedPosts(std::string_view text, bool
           opening = boundary->content;
         }
         found.posts.push_back(*message);
+        openers.push_back(WithoutDigits(boundary->content));
         everyBoundaryOpens = everyBoundaryOpens && line.content == opening;
         closing = line.content;
       } else if (!found.posts.empty()) {
@@ -86,12 +100,19 @@ std::optional<TextDigestPosts> FindEncapsulatedPosts(std::string_view text, bool
       return found;
     }
   }
+  // A message after the last boundary, which opens messages as the ones before it did, and
+  // that no boundary closes: the end is lost.
+  const bool lastOpens = boundary && std::find(openers.begin(), openers.end(),
+                                               WithoutDigits(boundary->content)) != openers.end();
+  const std::optional<std::string_view> unclosed =
+      found.posts.empty() || closedByNoMessage || !lastOpens
+          ? std::nullopt
+          : LastUnclosedMessage(text, boundary->next);
   if (endMayBeLost && !found.posts.empty()) {
-    if (!closedByNoMessage) {
-      if (auto last = LastUnclosedMessage(text, boundary->next)) found.posts.push_back(*last);
-    }
+    if (unclosed) found.posts.push_back(*unclosed);
     return found;
   }
+  if (unclosed) return std::nullopt;
   if (found.posts.empty() || !IsLabelledBoundary(closing)) return std::nullopt;
   return found;
 }
