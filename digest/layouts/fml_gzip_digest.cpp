@@ -22,8 +22,9 @@ bool IsFmlGzipDigest(std::string_view header, std::string_view body,
                      const DetectionSettings& /*settings*/, FoundPosts& found) {
   const std::optional<TextDigestBody>& text = ReadTextBody(header, body, found);
   if (!text) return false;
-  std::optional<std::string> inflated = InflatedDigestText(text->Text());
+  std::optional<std::string> inflated = InflatedDigestText(text->Text(), found.endMayBeLost);
   if (!inflated) return false;
+  found.endMissing = found.endMayBeLost;
   // The inflated text is this row's own, not the body's reading the other rows share; moved
   // into place first, as the posts are views into it where it lies.
   auto own = std::make_shared<TextBodyReading>();
@@ -43,8 +44,9 @@ bool IsFmlGzipDigest(std::string_view header, std::string_view body,
 
 }  // namespace
 
-std::optional<std::string> InflatedDigestText(std::string_view body) {
-  const std::optional<std::string> compressed = DecodeUuencodedFile(body);
+std::optional<std::string> InflatedDigestText(std::string_view body, bool endLineMayBeLost) {
+  const std::optional<std::string> compressed =
+      endLineMayBeLost ? DecodeUuencodedFileWithoutEndLine(body) : DecodeUuencodedFile(body);
   if (!compressed) return std::nullopt;
   const std::optional<std::string> inflated =
       InflateGzip(*compressed, InflationLimit(compressed->size()));

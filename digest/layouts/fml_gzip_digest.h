@@ -22,9 +22,10 @@ inline constexpr std::size_t kLargestInflatedDigest = std::size_t{512} << 20;
 inline constexpr std::size_t kLargestInflationRatio = 200;
 
 // The text of the gzip file uuencoded in `body`, with CR LF line ends; none when the body
-// holds no whole uuencoded block, the block is no gzip file or inflates beyond the bounds
-// above, or the text holds a NUL (the mail client's messages end at their first).
-std::optional<std::string> InflatedDigestText(std::string_view body);
+// holds no whole uuencoded block (with `endLineMayBeLost`, one whose line "end" is lost is
+// whole too), the block is no gzip file or inflates beyond the bounds above, or the text
+// holds a NUL (the mail client's messages end at their first).
+std::optional<std::string> InflatedDigestText(std::string_view body, bool endLineMayBeLost = false);
 
 // The row of the layout table: each article of the inflated text stored byte for byte.
 extern const DigestLayout kFmlGzipLayout;

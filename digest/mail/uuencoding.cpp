@@ -70,7 +70,11 @@ std::size_t FirstBeginLine(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> DecodeUuencodedFile(std::string_view text) {
+namespace {
+
+// The file of the first block; without `endLineRequired`, a block whose data ends with the
+// text, its line "end" lost, is whole too.
+std::optional<std::string> DecodeBlock(std::string_view text, bool endLineRequired) {
   std::size_t at = FirstBeginLine(text);
   if (at == text.size()) return std::nullopt;
   at = LineAt(text, at).next;
@@ -81,10 +85,23 @@ std::optional<std::string> DecodeUuencodedFile(std::string_view text) {
     const TextLine line = LineAt(text, at);
     at = line.next;
     if (IsLastDataLine(line.content)) {
-      if (at == text.size() || LineAt(text, at).content != kEndLine) return std::nullopt;
-      return file;
+      if (at < text.size() && LineAt(text, at).content == kEndLine) return file;
+      if (!endLineRequired && text.substr(at).find_first_not_of("\r\n") == std::string_view::npos) {
+        return file;
+      }
+      return std::nullopt;
     }
     if (!DecodeLine(line.content, file)) return std::nullopt;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeUuencodedFile(std::string_view text) {
+  return DecodeBlock(text, true);
+}
+
+std::optional<std::string> DecodeUuencodedFileWithoutEndLine(std::string_view text) {
+  return DecodeBlock(text, false);
 }

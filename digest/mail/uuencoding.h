@@ -18,3 +18,7 @@
 // None when no such line begins a block, or a line in it is of any other kind or is
 // missing: a block that is not whole is not taken for what it might have held.
 std::optional<std::string> DecodeUuencodedFile(std::string_view text);
+
+// The same for a block whose line "end" is lost: its data ends, with its line of no bytes,
+// where the text does (but for empty lines).
+std::optional<std::string> DecodeUuencodedFileWithoutEndLine(std::string_view text);

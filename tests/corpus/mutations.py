@@ -15,6 +15,9 @@ from digest_text import HEADER_END, UuencodedGzipBody, content, header_field
 EXACT = "exact"
 WARNED = "warned"
 EXACT_OR_WARNED = "exact or warned"
+# A cut the digest leaves no trace of (a form with no closing line, a count the cut keeps):
+# every post stored, the cut one as far as the digest goes, told or not.
+STORED_AS_FAR_AS_IT_GOES = "stored as far as it goes"
 
 
 @dataclass
@@ -229,6 +232,8 @@ def judge(result, mutated, split_status, warned_status, count_box):
         return exact
     if mutated.outcome == WARNED:
         return warned
+    if mutated.outcome == STORED_AS_FAR_AS_IT_GOES:
+        return warned_problems(result.stored, mutated.held)
     # Either will do: what went wrong is told by the exit status the host chose.
     if not exact or not warned:
         return []
