@@ -104,6 +104,36 @@ def stuffed(text):
                     for line in text.splitlines(keepends=True))
 
 
+def spaced_rules(text):
+    """Text as Majordomo 2 and Sympa write it: a line of 30 hyphens becomes " " and 29."""
+    return b"".join(b" " + line[1:] if content(line) == b"-" * 30 else line
+                    for line in text.splitlines(keepends=True))
+
+
+def trimmed(text):
+    """Text as Sympa's plain digest writes it: no spaces or tabs at the ends of lines."""
+    return b"".join(content(line).rstrip(b" \t") + line[len(content(line)):]
+                    for line in text.splitlines(keepends=True))
+
+
+def unchanged(text):
+    return text
+
+
+@dataclass
+class BodyLines:
+    """How a producer writes a post's lines into its digest, and how the split stores them."""
+    in_digest: object = unchanged
+    stored: object = unchanged
+
+
+COPIED = BodyLines()
+DASH_STUFFED = BodyLines(in_digest=stuffed)
+SPACED_RULES = BodyLines(spaced_rules, spaced_rules)
+SPACED_AND_TRIMMED = BodyLines(lambda text: trimmed(spaced_rules(text)),
+                               lambda text: trimmed(spaced_rules(text)))
+
+
 def plain_text_post(message):
     """True for a split message whose body is its text as the digest holds it."""
     header = HEADER_END.split(message, 1)[0]
@@ -112,7 +142,7 @@ def plain_text_post(message):
     return encoding not in (b"base64", b"quoted-printable") and not kind.startswith(b"multipart")
 
 
-def paste_digest(digest, expected, listed, paste, dash_stuffed):
+def paste_digest(digest, expected, listed, paste, body_lines):
     """A whole digest, `paste` (its header and text), pasted into the body of a post."""
     count = len(digest.posts)
     k = next((i % count for i in range(middle(digest), middle(digest) + count)
@@ -120,12 +150,12 @@ def paste_digest(digest, expected, listed, paste, dash_stuffed):
     if k is None:
         return None
     reply = outlook_paste(*paste)
-    in_digest = digest.with_line_ends(stuffed(reply) if dash_stuffed else reply)
+    in_digest = digest.with_line_ends(body_lines.in_digest(reply))
     body = digest.posts[k].body
     lines = digest.lines[:body] + in_digest.splitlines(keepends=True) + digest.lines[body:]
     header, rest = expected[k].split(b"\n\n", 1)
     held = [Held(m) for m in expected]
-    held[k] = Held(header + b"\n\n" + reply + rest)
+    held[k] = Held(header + b"\n\n" + body_lines.stored(reply) + rest)
     return Mutated(digest.message(lines), held, EXACT)
 
 
@@ -166,49 +196,44 @@ def merges_both(stored, held):
             without_final_newlines(next_body) in stored)
 
 
+def sequence_problems(stored, held, twice_stored_once):
+    """What keeps `stored` from being the posts `held`, in order: each stored whole (as far
+    as it goes), the two posts of a lost separator as two or as one holding both, and, when
+    `twice_stored_once`, a post present twice stored once or twice; nothing else."""
+    at = 0
+    for number, h in enumerate(held, 1):
+        if h.merged_with is not None:
+            pair = stored[at:at + 2]
+            if len(pair) == 2 and matches(pair[0], Held(h.message)) and matches(
+                    pair[1], Held(h.merged_with)):
+                at += 2
+                continue
+            if at < len(stored) and merges_both(stored[at], h):
+                at += 1
+                continue
+        elif at < len(stored) and matches(stored[at], h):
+            at += 1
+            continue
+        if twice_stored_once and number > 1 and held[number - 2].message == h.message:
+            continue
+        return [f"post {number} (of those the digest holds) is not stored whole"
+                f" at message {at + 1}"]
+    if at < len(stored):
+        return [f"message {at + 1} and after are none of the posts (merged or extra)"]
+    return []
+
+
 def exact_problems(stored, held):
     """What is wrong with `stored` for an exact split of `held`; empty when nothing is."""
     if any(not h.whole for h in held):
         return ["the digest is cut: no split of it is exact"]
-    problems = []
-    if len(stored) != len(held):
-        problems.append(f"{len(stored)} stored, {len(held)} held")
-    for i, (s, h) in enumerate(zip(stored, held)):
-        if h.merged_with is not None:
-            if not merges_both(s, h):
-                problems.append(f"message {i + 1} is not the two posts whose separator was lost")
-        elif not matches(s, h):
-            problems.append(f"message {i + 1} differs from post {i + 1} as the digest holds it")
-    return problems
+    return sequence_problems(stored, held, twice_stored_once=False)
 
 
 def warned_problems(stored, held):
-    """What is wrong with `stored` for a warned split of `held`: each held post must be
-    stored (whole as far as it goes), in order, a post present twice once or twice, the
-    two posts of a lost separator as two or as one holding both, and nothing else."""
-    problems = []
-    at = 0
-    for number, h in enumerate(held, 1):
-        if at < len(stored) and matches(stored[at], h):
-            at += 1
-            continue
-        if h.merged_with is not None and at < len(stored):
-            if merges_both(stored[at], h):
-                at += 1
-                continue
-            follower = Held(h.merged_with)
-            if at + 1 < len(stored) and matches(stored[at], Held(h.message)) and matches(
-                    stored[at + 1], follower):
-                at += 2
-                continue
-        if number > 1 and held[number - 2].message == h.message:
-            continue  # a post present twice, stored once
-        problems.append(f"post {number} (of those the digest holds) is not stored whole"
-                        f" at message {at + 1}")
-        break
-    if not problems and at < len(stored):
-        problems.append(f"message {at + 1} and after are none of the posts (merged or extra)")
-    return problems
+    """What is wrong with `stored` for a warned split of `held`: every post the digest holds
+    stored whole as far as it goes, a post present twice once or twice."""
+    return sequence_problems(stored, held, twice_stored_once=True)
 
 
 def judge(result, mutated, split_status, warned_status, count_box):
