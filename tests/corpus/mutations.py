@@ -11,6 +11,7 @@ is right.
 from dataclasses import dataclass, field
 
 from digest_text import HEADER_END, UuencodedGzipBody, content, header_field
+from host_split import SPLIT_STATUS, WARNED_STATUS, count_box
 
 EXACT = "exact"
 WARNED = "warned"
@@ -236,16 +237,16 @@ def warned_problems(stored, held):
     return sequence_problems(stored, held, twice_stored_once=True)
 
 
-def judge(result, mutated, split_status, warned_status, count_box):
+def judge(result, mutated):
     """The problems of a host's split of a mutated digest; empty when it did right."""
     exact = []
-    if result.status != split_status:
+    if result.status != SPLIT_STATUS:
         exact.append(f"exit {result.status}")
     if result.boxes != [count_box(len(result.stored))]:
         exact.append("the count box missing")
     exact += exact_problems(result.stored, mutated.held)
     warned = []
-    if result.status != warned_status:
+    if result.status != WARNED_STATUS:
         warned.append(f"exit {result.status}")
     if len(result.boxes) != 1 or not result.boxes[0].startswith("result (warning): "):
         warned.append("no warning box")
@@ -257,4 +258,4 @@ def judge(result, mutated, split_status, warned_status, count_box):
     # Either will do: what went wrong is told by the exit status the host chose.
     if not exact or not warned:
         return []
-    return exact if result.status == split_status else warned
+    return exact if result.status == SPLIT_STATUS else warned
