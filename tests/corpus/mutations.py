@@ -39,12 +39,32 @@ def middle(digest):
     return (len(digest.posts) - 1) // 2
 
 
-def remove_post(digest, expected, listed):
-    k = middle(digest)
+def without_final_empty_lines(lines):
+    end = len(lines)
+    while end and not content(lines[end - 1]):
+        end -= 1
+    return lines[:end]
+
+
+def without_post(digest, expected, listed, k):
     post = digest.posts[k]
     lines = digest.lines[:post.start] + digest.lines[post.end:]
+    if post.end == len(digest.lines):
+        # A digest with no closing ends as its producer ends the last post's text, with as
+        # many empty lines as the whole digest ends with.
+        lines = without_final_empty_lines(lines) + digest.lines[len(
+            without_final_empty_lines(digest.lines)):]
     held = [Held(m) for i, m in enumerate(expected) if i != k]
     return Mutated(digest.message(lines), held, WARNED if listed else EXACT_OR_WARNED)
+
+
+def remove_post(digest, expected, listed):
+    return without_post(digest, expected, listed, middle(digest))
+
+
+def remove_last_post(digest, expected, listed):
+    """The last post taken out: the one before it then ends where the digest closes."""
+    return without_post(digest, expected, listed, len(digest.posts) - 1)
 
 
 def remove_separator(digest, expected, listed):
@@ -168,6 +188,7 @@ def whole(digest, expected, listed):
 MUTATIONS = {
     "whole": whole,
     "post-removed": remove_post,
+    "last-post-removed": remove_last_post,
     "separator-removed": remove_separator,
     "cut-short": cut_short,
     "post-duplicated": duplicate_post,
