@@ -23,6 +23,7 @@ class Held:
     """A post the damaged digest holds: its expected split message, and how much of it."""
     message: bytes
     whole: bool = True  # False: cut where the digest ends, stored as far as it goes
+    kept_lines: int = 0  # cut: how many lines of its body the digest still holds
     trailing: bool = False  # the digest's closing lost: what follows may be stored with it
     merged_with: bytes = None  # its separator lost: the next post may be stored inside it
 
@@ -47,6 +48,7 @@ def without_final_empty_lines(lines):
 
 
 def without_post(digest, expected, listed, k):
+    """Post `k` and its separator taken out."""
     post = digest.posts[k]
     lines = digest.lines[:post.start] + digest.lines[post.end:]
     if post.end == len(digest.lines):
@@ -59,6 +61,7 @@ def without_post(digest, expected, listed, k):
 
 
 def remove_post(digest, expected, listed):
+    """The middle post taken out."""
     return without_post(digest, expected, listed, middle(digest))
 
 
@@ -68,6 +71,10 @@ def remove_last_post(digest, expected, listed):
 
 
 def remove_separator(digest, expected, listed):
+    """The separator before the middle post (or the second) taken out: the post runs on
+    into the one before it."""
+    if len(digest.posts) < 2:
+        return None
     k = max(1, middle(digest))
     post = digest.posts[k]
     separator_end = post.start
@@ -80,14 +87,17 @@ def remove_separator(digest, expected, listed):
 
 
 def cut_short(digest, expected, listed):
+    """The digest cut halfway through its last post's body: its closing lost with it."""
     last = digest.posts[-1]
     cut = last.body + max(1, (last.end - last.body) // 2)
     held = [Held(m) for m in expected]
     held[-1].whole = False
+    held[-1].kept_lines = cut - last.body
     return Mutated(digest.message(digest.lines[:cut]), held, WARNED)
 
 
 def duplicate_post(digest, expected, listed):
+    """The middle post present twice, one after the other."""
     k = middle(digest)
     post = digest.posts[k]
     lines = digest.lines[:post.end] + digest.lines[post.start:post.end] + digest.lines[post.end:]
@@ -97,6 +107,7 @@ def duplicate_post(digest, expected, listed):
 
 
 def lose_closing_line(digest, expected, listed):
+    """The line that closes the digest taken out; none where the producer writes none."""
     if digest.closing:
         start, end = digest.closing
         message = digest.message(digest.lines[:start] + digest.lines[end:])
@@ -206,8 +217,11 @@ def matches(stored, held):
     if held.whole and not held.trailing:
         return stored == held.message
     if not held.whole:
-        # Cut: its header and the body as far as the digest goes.
-        return held.message.startswith(without_final_newlines(stored)) and b"\n\n" in stored
+        # Cut: its header and the body as far as the digest goes, and no other text.
+        header, body = held.message.split(b"\n\n", 1)
+        kept = header + b"\n\n" + b"".join(body.splitlines(keepends=True)[:held.kept_lines])
+        return (stored.startswith(without_final_newlines(kept)) and
+                held.message.startswith(without_final_newlines(stored)))
     return stored.startswith(without_final_newlines(held.message))
 
 
@@ -238,8 +252,10 @@ def sequence_problems(stored, held, twice_stored_once):
             continue
         if twice_stored_once and number > 1 and held[number - 2].message == h.message:
             continue
-        return [f"post {number} (of those the digest holds) is not stored whole"
-                f" at message {at + 1}"]
+        if at == len(stored):
+            return [f"post {number} of those the digest holds is missing"]
+        return [f"message {at + 1} is not post {number} of those the digest holds"
+                " (merged, cut or changed)"]
     if at < len(stored):
         return [f"message {at + 1} and after are none of the posts (merged or extra)"]
     return []
