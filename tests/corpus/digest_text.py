@@ -134,8 +134,7 @@ class Post:
 class Layout:
     """How a layout's posts are separated and how its last one ends."""
 
-    def __init__(self, name, is_separator):
-        self.name = name
+    def __init__(self, is_separator):
         self.is_separator = is_separator
 
     def is_first_separator(self, line):
@@ -170,8 +169,8 @@ class ClosingLineLayout(Layout):
     closing delimiter, the list-service digest's separator after its last post. Without
     one (fml's RFC 934 form) the last post runs to the end of the text."""
 
-    def __init__(self, name, is_separator, is_closing):
-        super().__init__(name, is_separator)
+    def __init__(self, is_separator, is_closing):
+        super().__init__(is_separator)
         self.is_closing = is_closing
 
     def last_post_end(self, lines, last_field):
@@ -189,7 +188,7 @@ class MimeLayout(ClosingLineLayout):
     them, learnt from the line before the first post."""
 
     def __init__(self):
-        super().__init__("MIME", None, None)
+        super().__init__(None, None)
 
     def learn(self, header, lines, first_field):
         declared = set(re.findall(rb'boundary="?([^";\r\n]+)"?', header + b"".join(lines), re.I))
@@ -205,11 +204,10 @@ class MimeLayout(ClosingLineLayout):
 
 def layout_named(name):
     return {
-        "rfc1153": lambda: Rfc1153Layout("RFC 1153", is_rfc1153_separator),
-        "rfc934": lambda: ClosingLineLayout("RFC 934", is_rfc934_separator, is_rfc934_closing),
-        "fml-mbox": lambda: ClosingLineLayout("fml mbox", is_fml_mbox_separator,
-                                              lambda line: False),
-        "list-service": lambda: ClosingLineLayout("list service", is_list_service_separator,
+        "rfc1153": lambda: Rfc1153Layout(is_rfc1153_separator),
+        "rfc934": lambda: ClosingLineLayout(is_rfc934_separator, is_rfc934_closing),
+        "fml-mbox": lambda: ClosingLineLayout(is_fml_mbox_separator, lambda line: False),
+        "list-service": lambda: ClosingLineLayout(is_list_service_separator,
                                                   is_list_service_separator),
         "mime": MimeLayout,
     }[name]()

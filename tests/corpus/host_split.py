@@ -10,6 +10,13 @@ NOT_A_DIGEST_BOX = "result (warning): ばらし対象ではなさそうです"
 # The host's exit status for a count shown in an information box, and for a warning.
 SPLIT_STATUS = 0
 WARNED_STATUS = 1
+
+
+def count_box(count):
+    """The box of a split that made `count` messages, as the digest says it holds."""
+    return f"result (information): {count} 個のメッセージにばらしました"
+
+
 # What the host writes on standard output (-v) for a message it took back.
 TAKEN_BACK = "not stored after all: "
 
@@ -29,7 +36,7 @@ def split(host, message, folder):
     """Splits the file `message` into the Maildir `folder` (emptied first)."""
     shutil.rmtree(folder, ignore_errors=True)
     run = subprocess.run([host, "split", "--folder", folder, "-v", message],
-                         capture_output=True, timeout=120)
+                         stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     paths = []
     for line in run.stdout.decode("utf-8", "replace").splitlines():
         if line.startswith(TAKEN_BACK):

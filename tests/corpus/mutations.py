@@ -11,6 +11,7 @@ is right.
 from dataclasses import dataclass, field
 
 from digest_text import HEADER_END, UuencodedGzipBody, content, header_field
+from host_split import SPLIT_STATUS, WARNED_STATUS, count_box
 
 EXACT = "exact"
 WARNED = "warned"
@@ -25,6 +26,7 @@ class Held:
     """A post the damaged digest holds: its expected split message, and how much of it."""
     message: bytes
     whole: bool = True  # False: cut where the digest ends, stored as far as it goes
+    kept_lines: int = 0  # cut: how many lines of its body the digest still holds
     trailing: bool = False  # the digest's closing lost: what follows may be stored with it
     merged_with: bytes = None  # its separator lost: the next post may be stored inside it
 
@@ -41,15 +43,41 @@ def middle(digest):
     return (len(digest.posts) - 1) // 2
 
 
-def remove_post(digest, expected, listed):
-    k = middle(digest)
+def without_final_empty_lines(lines):
+    end = len(lines)
+    while end and not content(lines[end - 1]):
+        end -= 1
+    return lines[:end]
+
+
+def without_post(digest, expected, listed, k):
+    """Post `k` and its separator taken out."""
     post = digest.posts[k]
     lines = digest.lines[:post.start] + digest.lines[post.end:]
+    if post.end == len(digest.lines):
+        # A digest with no closing ends as its producer ends the last post's text, with as
+        # many empty lines as the whole digest ends with.
+        lines = without_final_empty_lines(lines) + digest.lines[len(
+            without_final_empty_lines(digest.lines)):]
     held = [Held(m) for i, m in enumerate(expected) if i != k]
     return Mutated(digest.message(lines), held, WARNED if listed else EXACT_OR_WARNED)
 
 
+def remove_post(digest, expected, listed):
+    """The middle post taken out."""
+    return without_post(digest, expected, listed, middle(digest))
+
+
+def remove_last_post(digest, expected, listed):
+    """The last post taken out: the one before it then ends where the digest closes."""
+    return without_post(digest, expected, listed, len(digest.posts) - 1)
+
+
 def remove_separator(digest, expected, listed):
+    """The separator before the middle post (or the second) taken out: the post runs on
+    into the one before it."""
+    if len(digest.posts) < 2:
+        return None
     k = max(1, middle(digest))
     post = digest.posts[k]
     separator_end = post.start
@@ -62,14 +90,17 @@ def remove_separator(digest, expected, listed):
 
 
 def cut_short(digest, expected, listed):
+    """The digest cut halfway through its last post's body: its closing lost with it."""
     last = digest.posts[-1]
     cut = last.body + max(1, (last.end - last.body) // 2)
     held = [Held(m) for m in expected]
     held[-1].whole = False
+    held[-1].kept_lines = cut - last.body
     return Mutated(digest.message(digest.lines[:cut]), held, WARNED)
 
 
 def duplicate_post(digest, expected, listed):
+    """The middle post present twice, one after the other."""
     k = middle(digest)
     post = digest.posts[k]
     lines = digest.lines[:post.end] + digest.lines[post.start:post.end] + digest.lines[post.end:]
@@ -79,6 +110,7 @@ def duplicate_post(digest, expected, listed):
 
 
 def lose_closing_line(digest, expected, listed):
+    """The line that closes the digest taken out; none where the producer writes none."""
     if digest.closing:
         start, end = digest.closing
         message = digest.message(digest.lines[:start] + digest.lines[end:])
@@ -107,6 +139,36 @@ def stuffed(text):
                     for line in text.splitlines(keepends=True))
 
 
+def spaced_rules(text):
+    """Text as Majordomo 2 and Sympa write it: a line of 30 hyphens becomes " " and 29."""
+    return b"".join(b" " + line[1:] if content(line) == b"-" * 30 else line
+                    for line in text.splitlines(keepends=True))
+
+
+def trimmed(text):
+    """Text as Sympa's plain digest writes it: no spaces or tabs at the ends of lines."""
+    return b"".join(content(line).rstrip(b" \t") + line[len(content(line)):]
+                    for line in text.splitlines(keepends=True))
+
+
+def unchanged(text):
+    return text
+
+
+@dataclass
+class BodyLines:
+    """How a producer writes a post's lines into its digest, and how the split stores them."""
+    in_digest: object = unchanged
+    stored: object = unchanged
+
+
+COPIED = BodyLines()
+DASH_STUFFED = BodyLines(in_digest=stuffed)
+SPACED_RULES = BodyLines(spaced_rules, spaced_rules)
+SPACED_AND_TRIMMED = BodyLines(lambda text: trimmed(spaced_rules(text)),
+                               lambda text: trimmed(spaced_rules(text)))
+
+
 def plain_text_post(message):
     """True for a split message whose body is its text as the digest holds it."""
     header = HEADER_END.split(message, 1)[0]
@@ -115,7 +177,7 @@ def plain_text_post(message):
     return encoding not in (b"base64", b"quoted-printable") and not kind.startswith(b"multipart")
 
 
-def paste_digest(digest, expected, listed, paste, dash_stuffed):
+def paste_digest(digest, expected, listed, paste, body_lines):
     """A whole digest, `paste` (its header and text), pasted into the body of a post."""
     count = len(digest.posts)
     k = next((i % count for i in range(middle(digest), middle(digest) + count)
@@ -123,12 +185,12 @@ def paste_digest(digest, expected, listed, paste, dash_stuffed):
     if k is None:
         return None
     reply = outlook_paste(*paste)
-    in_digest = digest.with_line_ends(stuffed(reply) if dash_stuffed else reply)
+    in_digest = digest.with_line_ends(body_lines.in_digest(reply))
     body = digest.posts[k].body
     lines = digest.lines[:body] + in_digest.splitlines(keepends=True) + digest.lines[body:]
     header, rest = expected[k].split(b"\n\n", 1)
     held = [Held(m) for m in expected]
-    held[k] = Held(header + b"\n\n" + reply + rest)
+    held[k] = Held(header + b"\n\n" + body_lines.stored(reply) + rest)
     return Mutated(digest.message(lines), held, EXACT)
 
 
@@ -140,6 +202,7 @@ def whole(digest, expected, listed):
 MUTATIONS = {
     "whole": whole,
     "post-removed": remove_post,
+    "last-post-removed": remove_last_post,
     "separator-removed": remove_separator,
     "cut-short": cut_short,
     "post-duplicated": duplicate_post,
@@ -157,8 +220,11 @@ def matches(stored, held):
     if held.whole and not held.trailing:
         return stored == held.message
     if not held.whole:
-        # Cut: its header and the body as far as the digest goes.
-        return held.message.startswith(without_final_newlines(stored)) and b"\n\n" in stored
+        # Cut: its header and the body as far as the digest goes, and no other text.
+        header, body = held.message.split(b"\n\n", 1)
+        kept = header + b"\n\n" + b"".join(body.splitlines(keepends=True)[:held.kept_lines])
+        return (stored.startswith(without_final_newlines(kept)) and
+                held.message.startswith(without_final_newlines(stored)))
     return stored.startswith(without_final_newlines(held.message))
 
 
@@ -169,61 +235,58 @@ def merges_both(stored, held):
             without_final_newlines(next_body) in stored)
 
 
+def sequence_problems(stored, held, twice_stored_once):
+    """What keeps `stored` from being the posts `held`, in order: each stored whole (as far
+    as it goes), the two posts of a lost separator as two or as one holding both, and, when
+    `twice_stored_once`, a post present twice stored once or twice; nothing else."""
+    at = 0
+    for number, h in enumerate(held, 1):
+        if h.merged_with is not None:
+            pair = stored[at:at + 2]
+            if len(pair) == 2 and matches(pair[0], Held(h.message)) and matches(
+                    pair[1], Held(h.merged_with)):
+                at += 2
+                continue
+            if at < len(stored) and merges_both(stored[at], h):
+                at += 1
+                continue
+        elif at < len(stored) and matches(stored[at], h):
+            at += 1
+            continue
+        if twice_stored_once and number > 1 and held[number - 2].message == h.message:
+            continue
+        if at == len(stored):
+            return [f"post {number} of those the digest holds is missing"]
+        return [f"message {at + 1} is not post {number} of those the digest holds"
+                " (merged, cut or changed)"]
+    if at < len(stored):
+        return [f"message {at + 1} and after are none of the posts (merged or extra)"]
+    return []
+
+
 def exact_problems(stored, held):
     """What is wrong with `stored` for an exact split of `held`; empty when nothing is."""
     if any(not h.whole for h in held):
         return ["the digest is cut: no split of it is exact"]
-    problems = []
-    if len(stored) != len(held):
-        problems.append(f"{len(stored)} stored, {len(held)} held")
-    for i, (s, h) in enumerate(zip(stored, held)):
-        if h.merged_with is not None:
-            if not merges_both(s, h):
-                problems.append(f"message {i + 1} is not the two posts whose separator was lost")
-        elif not matches(s, h):
-            problems.append(f"message {i + 1} differs from post {i + 1} as the digest holds it")
-    return problems
+    return sequence_problems(stored, held, twice_stored_once=False)
 
 
 def warned_problems(stored, held):
-    """What is wrong with `stored` for a warned split of `held`: each held post must be
-    stored (whole as far as it goes), in order, a post present twice once or twice, the
-    two posts of a lost separator as two or as one holding both, and nothing else."""
-    problems = []
-    at = 0
-    for number, h in enumerate(held, 1):
-        if at < len(stored) and matches(stored[at], h):
-            at += 1
-            continue
-        if h.merged_with is not None and at < len(stored):
-            if merges_both(stored[at], h):
-                at += 1
-                continue
-            follower = Held(h.merged_with)
-            if at + 1 < len(stored) and matches(stored[at], Held(h.message)) and matches(
-                    stored[at + 1], follower):
-                at += 2
-                continue
-        if number > 1 and held[number - 2].message == h.message:
-            continue  # a post present twice, stored once
-        problems.append(f"post {number} (of those the digest holds) is not stored whole"
-                        f" at message {at + 1}")
-        break
-    if not problems and at < len(stored):
-        problems.append(f"message {at + 1} and after are none of the posts (merged or extra)")
-    return problems
+    """What is wrong with `stored` for a warned split of `held`: every post the digest holds
+    stored whole as far as it goes, a post present twice once or twice."""
+    return sequence_problems(stored, held, twice_stored_once=True)
 
 
-def judge(result, mutated, split_status, warned_status, count_box):
+def judge(result, mutated):
     """The problems of a host's split of a mutated digest; empty when it did right."""
     exact = []
-    if result.status != split_status:
+    if result.status != SPLIT_STATUS:
         exact.append(f"exit {result.status}")
     if result.boxes != [count_box(len(result.stored))]:
         exact.append("the count box missing")
     exact += exact_problems(result.stored, mutated.held)
     warned = []
-    if result.status != warned_status:
+    if result.status != WARNED_STATUS:
         warned.append(f"exit {result.status}")
     if len(result.boxes) != 1 or not result.boxes[0].startswith("result (warning): "):
         warned.append("no warning box")
@@ -237,4 +300,4 @@ def judge(result, mutated, split_status, warned_status, count_box):
     # Either will do: what went wrong is told by the exit status the host chose.
     if not exact or not warned:
         return []
-    return exact if result.status == split_status else warned
+    return exact if result.status == SPLIT_STATUS else warned
