@@ -119,7 +119,7 @@ namespace {
 void WithPastedCopyInItsArticle(std::string_view text, std::vector<std::string_view>& articles) {
   std::vector<std::optional<std::string>> messageIds;
   for (const std::string_view article : articles) {
-    messageIds.push_back(FieldValue(SplitAtEmptyLine(article).header, "Message-ID"));
+    messageIds.push_back(PostIdentity(SplitAtEmptyLine(article).header));
   }
   const std::optional<PastedCopy> copy = PastedCopyOfDigest(messageIds);
   if (!copy) return;

@@ -151,11 +151,11 @@ std::optional<std::size_t> EntryNaming(const std::vector<ContentsEntry>& entries
 // Message-IDs those of the digest's own posts again): they are that post's text.
 std::vector<Section> WithoutPastedCopy(std::string_view text, std::vector<Section> sections,
                                        std::size_t limit) {
-  std::vector<std::optional<std::string>> messageIds;
+  std::vector<std::optional<std::string>> identities;
   for (const Section& section : sections) {
-    messageIds.push_back(FieldValue(SectionHeader(text, section, limit), "Message-ID"));
+    identities.push_back(PostIdentity(SectionHeader(text, section, limit)));
   }
-  if (const std::optional<PastedCopy> copy = PastedCopyOfDigest(messageIds)) {
+  if (const std::optional<PastedCopy> copy = PastedCopyOfDigest(identities)) {
     sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(copy->first),
                    sections.begin() + static_cast<std::ptrdiff_t>(copy->end));
   }
@@ -169,18 +169,19 @@ struct Sections {
   std::optional<Section> sinceLastPost;  // the last section found after the last post
 };
 
-// The posts by their structure. Where the first post is numbered "Message: 1", as Mailman
+// The posts by their structure. Where the first post is numbered "Message: N", as Mailman
 // numbers them, a post starts only where the next number does, so that a rule and a
 // pasted message in a post's text stay in it. Elsewhere a section with a From field starts
 // a post.
 Sections StructuralPosts(std::string_view text, const std::vector<Section>& sections,
                          bool numbered) {
   Sections posts{{sections.front()}, std::nullopt};
+  std::size_t number = MailmanNumberOf(LineAt(text, sections.front().start).content).value_or(0);
   for (std::size_t i = 1; i < sections.size(); ++i) {
     const Section& section = sections[i];
-    const bool startsPost =
-        numbered ? IsNumbered(text, section, posts.posts.size() + 1) : section.hasFrom;
+    const bool startsPost = numbered ? IsNumbered(text, section, number + 1) : section.hasFrom;
     if (startsPost) {
+      ++number;
       posts.posts.push_back(section);
       posts.sinceLastPost.reset();
     } else {
@@ -252,7 +253,7 @@ bool EntriesNameSections(std::string_view text, const std::vector<Section>& sect
 // them where it has one that names its posts, by the structure otherwise. The last
 // section, when it starts no post and has no From field, is the digest's footer.
 Sections PostSections(std::string_view text, const Section& first, std::size_t limit) {
-  const bool numbered = IsNumbered(text, first, 1);
+  const bool numbered = IsMailmanNumberField(LineAt(text, first.start).content);
   const std::vector<ContentsEntry> entries = ContentsEntries(text.substr(0, first.separator));
   const std::vector<Section> afterAnyRule =
       WithoutPastedCopy(text, SectionsFrom(text, first, limit, true), limit);
@@ -334,7 +335,7 @@ std::optional<TextDigestPosts> FindRfc1153PostsWithoutEnd(std::string_view text)
 }
 
 bool IsDashStuffedDigest(const std::vector<std::string_view>& posts) {
-  return !IsMailmanNumberLine(LineAt(posts.front(), 0).content, 1) && LooksDashStuffed(posts);
+  return !IsMailmanNumberField(LineAt(posts.front(), 0).content) && LooksDashStuffed(posts);
 }
 
 void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
@@ -378,7 +379,7 @@ bool IsRfc1153Digest(std::string_view header, std::string_view body,
   if (!posts) return false;
   found.posts = posts->posts;
   found.endMissing = found.endMayBeLost;
-  if (IsMailmanNumberLine(LineAt(found.posts.front(), 0).content, 1)) {
+  if (IsMailmanNumberField(LineAt(found.posts.front(), 0).content)) {
     found.store = StoreFlattenedPost;
   } else {
     found.store = IsDashStuffedDigest(found.posts) ? StoreStuffedPost : StoreCopiedPost;

@@ -133,15 +133,31 @@ std::string WithPlainTextMimeFields(std::string_view post, std::string_view char
   return rebuilt;
 }
 
+std::optional<std::string> PostIdentity(std::string_view header) {
+  if (std::optional<std::string> id = FieldValue(header, "Message-ID")) return id;
+  if (!FieldValue(header, "From")) return std::nullopt;
+  std::string identity;
+  for (std::size_t at = 0; at < header.size();) {
+    const TextLine line = LineAt(header, at);
+    at = line.next;
+    if (IsFieldLine(line.content) && EqualsIgnoringCase(FieldName(line.content), "Message")) {
+      continue;
+    }
+    identity += line.content;
+    identity += '\n';
+  }
+  return identity;
+}
+
 std::optional<PastedCopy> PastedCopyOfDigest(
-    const std::vector<std::optional<std::string>>& messageIds) {
-  // The posts that have a Message-ID, by their places: a note of the list manager's has
+    const std::vector<std::optional<std::string>>& identities) {
+  // The posts that have an identity, by their places: a note of the list manager's has
   // none, and none of them is looked at.
   std::vector<std::size_t> posts;
-  for (std::size_t post = 0; post < messageIds.size(); ++post) {
-    if (messageIds[post]) posts.push_back(post);
+  for (std::size_t post = 0; post < identities.size(); ++post) {
+    if (identities[post]) posts.push_back(post);
   }
-  const auto idOf = [&](std::size_t at) -> const std::string& { return *messageIds[posts[at]]; };
+  const auto idOf = [&](std::size_t at) -> const std::string& { return *identities[posts[at]]; };
   std::size_t restart = 1;
   while (restart < posts.size() && idOf(restart) != idOf(0)) ++restart;
   if (restart >= posts.size()) return std::nullopt;
@@ -161,5 +177,5 @@ std::optional<PastedCopy> PastedCopyOfDigest(
     ++end;
   }
   if (restart == 1 && end == posts.size()) return std::nullopt;
-  return PastedCopy{posts[restart], end == posts.size() ? messageIds.size() : posts[end]};
+  return PastedCopy{posts[restart], end == posts.size() ? identities.size() : posts[end]};
 }

@@ -57,18 +57,22 @@ std::string UnstuffDashes(std::string_view post);
 // first kept in its place, repeats dropped) or added at the end of its header.
 std::string WithPlainTextMimeFields(std::string_view post, std::string_view charset);
 
+// What tells a post from the others by its header: its Message-ID, or where it has none
+// (Majordomo 1, Ecartis), its header itself, with its Message: N field if it has one
+// left out; none for a header of no From field (a list manager's note or footer).
+std::optional<std::string> PostIdentity(std::string_view header);
+
 // Where one of a digest's posts holds a copy of the digest itself, pasted unquoted (a reply
 // that answers it, as mail clients put the digest under the reply): the posts found from
 // `first` up to `end` are the copy's, and the text of the post before `first`. Told by the
-// posts' Message-IDs, `messageIds` in order (none for a post without one): the copy begins
-// again with the first post's, and ends before the first post that repeats one found in
-// the copy that the digest had not shown before it (the digest's own posts going on). The
-// copy repeats the posts before it in order; one that repeats the first post alone, with
-// none of the digest's own after it, is that post present twice. None when no post after
-// the first repeats the first one's Message-ID so.
+// posts' identities (PostIdentity), in order: the copy begins again with the first post's, and ends
+// before the first post that repeats one found in the copy that the digest had not shown before it
+// (the digest's own posts going on). The copy repeats the posts before it in order; one that
+// repeats the first post alone, with none of the digest's own after it, is that post present twice.
+// None when no post after the first repeats the first one's Message-ID so.
 struct PastedCopy {
   std::size_t first;
   std::size_t end;
 };
 std::optional<PastedCopy> PastedCopyOfDigest(
-    const std::vector<std::optional<std::string>>& messageIds);
+    const std::vector<std::optional<std::string>>& identities);
