@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 #include "digest/mail/content_type.h"
@@ -161,21 +162,18 @@ std::optional<PastedCopy> PastedCopyOfDigest(
   std::size_t restart = 1;
   while (restart < posts.size() && idOf(restart) != idOf(0)) ++restart;
   if (restart >= posts.size()) return std::nullopt;
-  // A copy repeats every post the digest showed before it, in order; one that would repeat
-  // only the first post is a copy only where the digest's own posts go on after it (else
-  // it is the first post present twice).
-  if (restart * 2 > posts.size()) return std::nullopt;
-  for (std::size_t at = 0; at < restart; ++at) {
-    if (idOf(restart + at) != idOf(at)) return std::nullopt;
-  }
   std::set<std::string> before;
   for (std::size_t at = 0; at < restart; ++at) before.insert(idOf(at));
-  std::set<std::string> inCopy;
+  // A post of the copy is one the digest showed before it, or one that comes again after
+  // it, as the digest's own posts go on after the copy.
+  std::map<std::string, int> comingAgain;
+  for (std::size_t at = restart; at < posts.size(); ++at) ++comingAgain[idOf(at)];
   std::size_t end = restart;
-  while (end < posts.size() && (before.contains(idOf(end)) || !inCopy.contains(idOf(end)))) {
-    inCopy.insert(idOf(end));
-    ++end;
+  for (; end < posts.size(); ++end) {
+    if (--comingAgain[idOf(end)] == 0 && !before.contains(idOf(end))) break;
   }
-  if (restart == 1 && end == posts.size()) return std::nullopt;
+  // Right after the first post, a copy of that one post is it present twice, as is one that
+  // the digest's own posts do not follow.
+  if (restart == 1 && (end - restart < 2 || end == posts.size())) return std::nullopt;
   return PastedCopy{posts[restart], end == posts.size() ? identities.size() : posts[end]};
 }

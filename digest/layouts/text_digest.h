@@ -65,11 +65,11 @@ std::optional<std::string> PostIdentity(std::string_view header);
 // Where one of a digest's posts holds a copy of the digest itself, pasted unquoted (a reply
 // that answers it, as mail clients put the digest under the reply): the posts found from
 // `first` up to `end` are the copy's, and the text of the post before `first`. Told by the
-// posts' identities (PostIdentity), in order: the copy begins again with the first post's, and ends
-// before the first post that repeats one found in the copy that the digest had not shown before it
-// (the digest's own posts going on). The copy repeats the posts before it in order; one that
-// repeats the first post alone, with none of the digest's own after it, is that post present twice.
-// None when no post after the first repeats the first one's Message-ID so.
+// posts' identities (PostIdentity), in order: the copy begins again with the first post's,
+// and holds the posts the digest showed before it and those that come again after it (the
+// digest's own posts going on after the copy). Right after the first post, a copy of that
+// one post is it present twice, as is one that none of the digest's own posts follow. None
+// when no post after the first repeats the first one.
 struct PastedCopy {
   std::size_t first;
   std::size_t end;
