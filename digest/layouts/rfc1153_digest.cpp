@@ -152,10 +152,15 @@ std::optional<std::size_t> EntryNaming(const std::vector<ContentsEntry>& entries
 std::vector<Section> WithoutPastedCopy(std::string_view text, std::vector<Section> sections,
                                        std::size_t limit) {
   std::vector<std::optional<std::string>> identities;
+  std::vector<bool> afterContents;
+  std::size_t previous = sections.front().start;
   for (const Section& section : sections) {
     identities.push_back(PostIdentity(SectionHeader(text, section, limit)));
+    afterContents.push_back(
+        !ContentsEntries(text.substr(previous, section.start - previous)).empty());
+    previous = section.start;
   }
-  if (const std::optional<PastedCopy> copy = PastedCopyOfDigest(identities)) {
+  if (const std::optional<PastedCopy> copy = PastedCopyOfDigest(identities, afterContents)) {
     sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(copy->first),
                    sections.begin() + static_cast<std::ptrdiff_t>(copy->end));
   }

@@ -151,7 +151,8 @@ std::optional<std::string> PostIdentity(std::string_view header) {
 }
 
 std::optional<PastedCopy> PastedCopyOfDigest(
-    const std::vector<std::optional<std::string>>& identities) {
+    const std::vector<std::optional<std::string>>& identities,
+    const std::vector<bool>& afterContents) {
   // The posts that have an identity, by their places: a note of the list manager's has
   // none, and none of them is looked at.
   std::vector<std::size_t> posts;
@@ -173,7 +174,10 @@ std::optional<PastedCopy> PastedCopyOfDigest(
     if (--comingAgain[idOf(end)] == 0 && !before.contains(idOf(end))) break;
   }
   // Right after the first post, a copy of that one post is it present twice, as is one that
-  // the digest's own posts do not follow.
-  if (restart == 1 && (end - restart < 2 || end == posts.size())) return std::nullopt;
+  // the digest's own posts do not follow, unless a table of contents introduces it.
+  const bool introduced = posts[restart] < afterContents.size() && afterContents[posts[restart]];
+  if (restart == 1 && !introduced && (end - restart < 2 || end == posts.size())) {
+    return std::nullopt;
+  }
   return PastedCopy{posts[restart], end == posts.size() ? identities.size() : posts[end]};
 }

@@ -68,11 +68,14 @@ std::optional<std::string> PostIdentity(std::string_view header);
 // posts' identities (PostIdentity), in order: the copy begins again with the first post's,
 // and holds the posts the digest showed before it and those that come again after it (the
 // digest's own posts going on after the copy). Right after the first post, a copy of that
-// one post is it present twice, as is one that none of the digest's own posts follow. None
-// when no post after the first repeats the first one.
+// one post is it present twice, as is one that none of the digest's own posts follow,
+// unless a table of contents stands before it: `afterContents` tells for each post whether
+// one stands in the text between the post before it and the post. None when no post after
+// the first repeats the first one.
 struct PastedCopy {
   std::size_t first;
   std::size_t end;
 };
 std::optional<PastedCopy> PastedCopyOfDigest(
-    const std::vector<std::optional<std::string>>& identities);
+    const std::vector<std::optional<std::string>>& identities,
+    const std::vector<bool>& afterContents = {});
