@@ -248,7 +248,10 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     return;
   }
   if (detection.layout == nullptr) {
-    output.Show({kResultTitle, kNotADigestText, OutcomeIcon::kWarning});
+    // A digest by its Subject whose body no layout reads has been damaged on its way.
+    const bool damaged = SubjectNamesDigest(header);
+    output.Show(
+        {kResultTitle, damaged ? kDamagedDigestText : kNotADigestText, OutcomeIcon::kWarning});
     return;
   }
   int count;

@@ -268,8 +268,9 @@ TEST(FmlDigests, EachFormSplitsIntoItsArticles) {
       static_cast<char>(corruptGzip[corruptGzip.size() / 2] ^ 0x55);
   const struct {
     const char* name;
-    std::string message;  // LF line ends, made CR LF
-    Texts stores;         // none: not a digest
+    std::string message;   // LF line ends, made CR LF
+    Texts stores;          // none: not a digest, or a damaged one
+    bool damaged = false;  // a digest by its Subject that no layout reads
   } cases[] = {
       {"u: whole articles, byte for byte",
        kDigestHeader + "\n" + mboxText,
@@ -294,8 +295,14 @@ TEST(FmlDigests, EachFormSplitsIntoItsArticles) {
       {"gz of a text with CR LF line ends already",
        kDigestHeader + "\n" + Uuencode(Gzip(Crlf(mboxText))),
        {kArticle1, kArticle2, kArticle3}},
-      {"gz, a corrupt stream: no digest", kDigestHeader + "\n" + Uuencode(corruptGzip), {}},
-      {"gz of a text that is no digest", kDigestHeader + "\n" + Uuencode(Gzip("hello\n")), {}},
+      {"gz, a corrupt stream: a damaged digest",
+       kDigestHeader + "\n" + Uuencode(corruptGzip),
+       {},
+       true},
+      {"gz of a text that is no digest: a damaged digest",
+       kDigestHeader + "\n" + Uuencode(Gzip("hello\n")),
+       {},
+       true},
       {"an mbox pasted into a message body: no digest",
        "From: a@example.org\nSubject: my mail\n\nMy folder:\n\nFrom a@example.org " + kDate + "\n" +
            kArticle1 + "\nFrom a@example.org " + kDate + "\n" + kArticle3,
@@ -311,8 +318,10 @@ TEST(FmlDigests, EachFormSplitsIntoItsArticles) {
     Texts expected;
     for (const std::string& store : c.stores) expected.push_back(Crlf(store));
     EXPECT_EQ(output.stores, expected);
-    const RecordedOutcome outcome =
-        c.stores.empty() ? NotADigestOutcome() : CountOutcome(static_cast<int>(c.stores.size()));
+    const RecordedOutcome outcome = c.damaged ? DamagedDigestOutcome()
+                                    : c.stores.empty()
+                                        ? NotADigestOutcome()
+                                        : CountOutcome(static_cast<int>(c.stores.size()));
     EXPECT_EQ(output.outcomes, std::vector<RecordedOutcome>{outcome});
   }
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-// The message in tests/near_misses/, with the mail client's CR LF line ends.
-std::string NearMiss(const std::string& name) {
-  std::ifstream in(std::string(TESSARUNE_SOURCE_DIR) + "/tests/near_misses/" + name,
+// The message in tests/FOLDER/, with the mail client's CR LF line ends.
+std::string TestMessage(const std::string& folder, const std::string& name) {
+  std::ifstream in(std::string(TESSARUNE_SOURCE_DIR) + "/tests/" + folder + "/" + name,
                    std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return Crlf(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -48,14 +48,13 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
       {"pasted-mbox.eml", "an mbox of two messages pasted into a message"},
       {"google-groups-summary.eml", "a summary of excerpts without the posts' headers"},
       {"uuencoded-file.eml", "a uuencoded gzip file that holds no messages"},
-      {"pasted-mbox-rfc822-dates.eml", "an mbox pasted into the body, From lines of RFC 822 dates too"},
+      {"pasted-mbox-rfc822-dates.eml",
+       "an mbox pasted into the body, From lines of RFC 822 dates too"},
       {"forwarded-message.eml", "one forwarded message, no closing boundary after it"},
-      {"matome-corrupt.eml", "a compressed digest whose stream is corrupt"},
-      {"matome-bomb.eml", "a compressed digest that inflates a thousand times over"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.what);
-    const std::string message = NearMiss(c.file);
+    const std::string message = TestMessage("near_misses", c.file);
     const std::size_t headerEnd = message.find("\r\n\r\n");
     ASSERT_NE(headerEnd, std::string::npos);
     const std::string_view header = std::string_view(message).substr(0, headerEnd + 2);
@@ -71,6 +70,18 @@ TEST(NearMisses, OrdinaryMessagesAreNoDigests) {
     SplitCopy(message);
     EXPECT_TRUE(output.stores.empty());
     EXPECT_EQ(output.outcomes, (std::vector<RecordedOutcome>{NotADigestOutcome()}));
+  }
+}
+
+// fml's compressed digests whose stream cannot be inflated (tests/damaged_digests/):
+// digests by their Subject, damaged, and said to be so.
+TEST(DamagedDigests, CompressedDigestsThatCannotBeInflatedAreToldDamaged) {
+  for (const char* file : {"matome-corrupt.eml", "matome-bomb.eml"}) {
+    SCOPED_TRACE(file);
+    RecordingOutput& output = InstallRecordingOutput();
+    SplitCopy(TestMessage("damaged_digests", file));
+    EXPECT_TRUE(output.stores.empty());
+    EXPECT_EQ(output.outcomes, (std::vector<RecordedOutcome>{DamagedDigestOutcome()}));
   }
 }
 

@@ -52,6 +52,10 @@ RecordedOutcome NotADigestOutcome() {
   return {kResultTitle, kNotADigestText, OutcomeIcon::kWarning};
 }
 
+RecordedOutcome DamagedDigestOutcome() {
+  return {kResultTitle, kDamagedDigestText, OutcomeIcon::kWarning};
+}
+
 RecordedOutcome CountMismatchOutcome(int count, int stated) {
   char text[160];
   std::snprintf(text, sizeof text, kCountMismatchFormat, count, stated);

@@ -45,6 +45,7 @@ void SplitCopy(std::string_view message);
 // The outcome of a split that made `count` messages, and of one that found no digest.
 RecordedOutcome CountOutcome(int count);
 RecordedOutcome NotADigestOutcome();
+RecordedOutcome DamagedDigestOutcome();
 
 // The outcome of a split that made `count` messages of a digest that says it holds
 // `stated`, and of one mail of a digest sent in several.

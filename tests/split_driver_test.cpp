@@ -178,9 +178,9 @@ TEST(SplitDigestMessage, CountThatIsNotTheDigestsOwnIsAWarningAfterTheStores) {
        Crlf(fmlHeader + "Digest Articles 1-60 (2/3) (elena ML)\n\nM86XB0VL+MC0Z=&%@\n"),
        {DigestPartOutcome()},
        0},
-      {"a message that names no part is not a digest as before",
+      {"a digest by its Subject that names no part, its body unreadable: damaged",
        Crlf(fmlHeader + "Digest Articles 1-60 (1/1) (elena ML)\n\nM86XB0VL+MC0Z=&%@\n"),
-       {NotADigestOutcome()},
+       {DamagedDigestOutcome()},
        0},
       {"list-service digest: its layout states no count",
        ListDigestHeader() + Crlf("Today's Topics (5 messages)\n") + ListPost(1, "a", "b") +
@@ -207,12 +207,13 @@ TEST(SplitDigestMessage, CountWarningSaysBothNumbersInShiftJis) {
   ASSERT_EQ(output.outcomes.size(), 1u);
   // 2 個のメッセージにばらしました。ダイジェストには 3 通とあります
   // 目次の 3 番「post 3 (user3)」のメッセージが見つかりません
-  EXPECT_EQ(output.outcomes[0].text,
-            "2 \x8c\xc2\x82\xcc\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xc9\x82\xce\x82\xe7"
-            "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58"
-            "\x83\x67\x82\xc9\x82\xcd 3 \x92\xca\x82\xc6\x82\xa0\x82\xe8\x82\xdc\x82\xb7\r\n"
-            "\x96\xda\x8e\x9f\x82\xcc 3 \x94\xd4\x81\x75post 3 (user3)\x81\x76\x82\xcc\x83\x81\x83\x62"
-            "\x83\x5a\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(
+      output.outcomes[0].text,
+      "2 \x8c\xc2\x82\xcc\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xc9\x82\xce\x82\xe7"
+      "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58"
+      "\x83\x67\x82\xc9\x82\xcd 3 \x92\xca\x82\xc6\x82\xa0\x82\xe8\x82\xdc\x82\xb7\r\n"
+      "\x96\xda\x8e\x9f\x82\xcc 3 \x94\xd4\x81\x75post 3 (user3)\x81\x76\x82\xcc\x83\x81\x83\x62"
+      "\x83\x5a\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
   EXPECT_EQ(output.outcomes[0].title, "result");
   EXPECT_EQ(output.outcomes[0].icon, OutcomeIcon::kWarning);
 }

@@ -107,9 +107,13 @@ std::string DecodedHeaderText(std::string_view value) {
   return text;
 }
 
-bool HeaderSaysDigest(std::string_view header) {
+bool SubjectNamesDigest(std::string_view header) {
   const std::optional<std::string> subject = FieldValue(header, "Subject");
-  return (subject && IsDigestSubject(DecodedHeaderText(*subject))) ||
-         IsFromDigestSender(header, "From") || IsFromDigestSender(header, "Sender") ||
-         IsListsOwnMail(header) || IsMultipartDigest(header);
+  return subject && IsDigestSubject(DecodedHeaderText(*subject));
+}
+
+bool HeaderSaysDigest(std::string_view header) {
+  return SubjectNamesDigest(header) || IsFromDigestSender(header, "From") ||
+         IsFromDigestSender(header, "Sender") || IsListsOwnMail(header) ||
+         IsMultipartDigest(header);
 }

@@ -17,6 +17,10 @@
 // multipart/digest.
 bool HeaderSaysDigest(std::string_view header);
 
+// Whether the header's Subject is a list manager's digest Subject: a message so named that
+// no layout can read is a damaged digest, not an ordinary message.
+bool SubjectNamesDigest(std::string_view header);
+
 // The text of a header value with its encoded words (RFC 2047) decoded into the bytes of
 // their charsets, the white space between two of them dropped, and an ISO-2022-JP text cut
 // between two encoded words joined again; the rest as it stands.
