@@ -192,7 +192,11 @@ std::vector<ContentsEntry> ContentsEntries(std::string_view text) {
     const std::string_view words = content.substr(indent);
     const bool startsEntry = form.numbered ? WithoutEntryNumber(words).size() < words.size()
                                            : entryEnded || indent <= form.indent;
-    if (!form.numbered && !form.marked && indent < form.indent) break;
+    // A line less indented than the entries that starts none ends the table (a MIME
+    // delimiter right after a contents part, the text after the table).
+    const bool lessIndented =
+        form.numbered ? !startsEntry && indent <= form.indent : indent < form.indent;
+    if (!form.marked && lessIndented) break;
     if (startsEntry || entries.empty()) {
       entries.push_back({static_cast<int>(entries.size()) + 1,
                          std::string(form.numbered ? WithoutEntryNumber(words) : words)});
