@@ -46,11 +46,12 @@ inline constexpr char kLastPostCutText[] =
     "\x8d\xc5\x8c\xe3\x82\xcc\x83\x81\x83\x62\x83Z\x81[\x83W\x82\xcd\x93r\x92\x86\x82\xc5\x90"
     "\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
 
-// 目次の %d 番「%s」のメッセージが見つかりません ("the message of entry %d \"%s\" of the table of
-// contents is not found"): the digest lists a post that is not in it.
+// 目次の %d 番のメッセージが見つかりません: ("the message of entry %d of the table of
+// contents is not found:"), followed by one space and the entry's text: the digest lists a
+// post that is not in it.
 inline constexpr char kEntryMissingFormat[] =
-    "\x96\xda\x8e\x9f\x82\xcc %d \x94\xd4\x81u%s\x81v\x82\xcc\x83\x81\x83\x62\x83Z\x81[\x83W"
-    "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+    "\x96\xda\x8e\x9f\x82\xcc %d \x94\xd4\x82\xcc\x83\x81\x83\x62\x83Z\x81[\x83W\x82\xaa\x8c"
+    "\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1:";
 
 // %d 番目のメッセージは目次にありません ("message %d is not in the table of contents"): the digest
 // holds a post it does not list.

@@ -166,8 +166,8 @@ std::vector<std::string> ProblemLines(const SplitCheck& check) {
   std::vector<std::string> lines;
   if (check.contents) {
     for (const ContentsEntry& entry : check.contents->missing) {
-      lines.push_back(
-          Formatted(kEntryMissingFormat, entry.number, ShownEntryText(entry.text).c_str()));
+      lines.push_back(Formatted(kEntryMissingFormat, entry.number) + " " +
+                      ShownEntryText(entry.text));
     }
     for (const int post : check.contents->unlisted) {
       lines.push_back(Formatted(kPostUnlistedFormat, post));

@@ -23,7 +23,7 @@ const std::string kMailingListCount = "result (information): 2 個のメッセ�
 const std::string kNotADigest = "result (warning): ばらし対象ではなさそうです\n";
 const std::string kOneOfTwoStated =
     "result (warning): 1 個のメッセージにばらしました。ダイジェストには 2 通とあります\r\n"
-    "目次の 2 番「post 2 (user2)」のメッセージが見つかりません\n";
+    "目次の 2 番のメッセージが見つかりません: post 2 (user2)\n";
 const std::string kDigestPart =
     "result (warning): 複数のメールに分けて送られたダイジェストの一部なので、ばらせません\n";
 const std::string kNoEmptyLine =

@@ -137,7 +137,7 @@ TEST_F(HostProgram, RealDigestSplitShortOfAPostSaysBothCounts) {
       {"Mailman plain digest: its numbered topics",
        WithoutLastPlainPost(sample("mailman-plain-ascii"), 4),
        "result (warning): 3 個のメッセージにばらしました。ダイジェストには 4 通とあります\r\n"
-       "目次の 4 番「a post with an attachment (Poster 14)」のメッセージが見つかりません\n",
+       "目次の 4 番のメッセージが見つかりません: a post with an attachment (Poster 14)\n",
        3},
   };
   for (const auto& c : cases) {

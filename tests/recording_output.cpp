@@ -70,8 +70,8 @@ RecordedOutcome CountMismatchOutcome(int count, int stated, const std::vector<st
 
 std::string EntryMissingLine(int entry, const std::string& text) {
   char line[256];
-  std::snprintf(line, sizeof line, kEntryMissingFormat, entry, text.c_str());
-  return line;
+  std::snprintf(line, sizeof line, kEntryMissingFormat, entry);
+  return line + (" " + text);
 }
 
 std::string PostUnlistedLine(int post) {
