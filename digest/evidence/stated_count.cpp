@@ -6,14 +6,16 @@
 
 #include "digest/mail/message_header.h"
 #include "digest/mail/text_lines.h"
+#include "digest/producers/digest_marks.h"
 #include "digest/producers/fml.h"
+#include "digest/producers/mailman_catalogue.h"
 
 namespace {
 
 enum class Shape {
   kTotal,      // the line is `before`, the count, `after`
   kRange,      // the line is `before`, the first number, `between`, the last number, `after`
-  kTopicList,  // the line is `before`, a heading over a list of numbered topics
+  kTopicList,  // the line heads a table of contents, a list of numbered topics
 };
 
 struct StatedCountForm {
@@ -32,47 +34,25 @@ constexpr StatedCountForm Range(std::string_view before, std::string_view betwee
   return {Shape::kRange, before, between, after};
 }
 
-constexpr StatedCountForm TopicList(std::string_view heading) {
-  return {Shape::kTopicList, heading, {}, {}};
+// The ways a digest's front matter states its size, tried in this order: a count or a range
+// said in words first, as the digest means it (Mailman's heading with the count, in each of
+// its languages and each charset its lists send them in; mlmmj's, then ezmlm-idx's range),
+// then a list of topics to be counted, under any producer's heading of its contents.
+constexpr std::size_t kTotals = kMailmanCountHeadings.size();
+constexpr std::size_t kTopicListForm = kTotals + 2;
+
+constexpr std::array<StatedCountForm, kTopicListForm + 1> StatedCountForms() {
+  std::array<StatedCountForm, kTopicListForm + 1> forms{};
+  for (std::size_t at = 0; at < kTotals; ++at) {
+    forms[at] = Total(kMailmanCountHeadings[at].before, kMailmanCountHeadings[at].after);
+  }
+  forms[kTotals] = Range("Topics (messages ", " through ", "):");
+  forms[kTotals + 1] = Range("Topics (messages ", " through ", ")");
+  forms[kTopicListForm] = {Shape::kTopicList, {}, {}, {}};
+  return forms;
 }
 
-// The ways a digest's front matter states its size, tried in this order: a count or a range
-// said in words first, as the digest means it, then a list of topics to be counted. A
-// Japanese list writes its words in the digest's charset, so each has a row per charset the
-// list managers send, in this order: ISO-2022-JP (Mailman, fml), EUC-JP, Shift_JIS and
-// UTF-8 (Sympa).
-constexpr auto kStatedCountForms = std::to_array<StatedCountForm>({
-    // Mailman
-    Total("Today's Topics (", " messages)"),
-    // Mailman in Japanese, 本日の話題 (N 通): ISO-2022-JP, EUC-JP, Shift_JIS, UTF-8
-    Total("\x1b$BK\\F|$NOCBj\x1b(B (", " \x1b$BDL\x1b(B)"),
-    Total("\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea (", " \xc4\xcc)"),
-    Total("\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8 (", " \x92\xca)"),
-    Total("\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c (", " \xe9\x80\x9a)"),
-    // mlmmj, then ezmlm-idx
-    Range("Topics (messages ", " through ", "):"),
-    Range("Topics (messages ", " through ", ")"),
-    // Mailman
-    TopicList("Today's Topics:"),
-    // Mailman in Japanese, 本日の話題:
-    TopicList("\x1b$BK\\F|$NOCBj\x1b(B:"),
-    TopicList("\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea:"),
-    TopicList("\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8:"),
-    TopicList("\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c:"),
-    // Mailman 3 in Japanese, 今日のトピック:
-    TopicList("\x1b$B:#F|$N%H%T%C%/\x1b(B:"),
-    TopicList("\xba\xa3\xc6\xfc\xa4\xce\xa5\xc8\xa5\xd4\xa5\xc3\xa5\xaf:"),
-    TopicList("\x8d\xa1\x93\xfa\x82\xcc\x83\x67\x83\x73\x83\x62\x83\x4e:"),
-    TopicList(
-        "\xe4\xbb\x8a\xe6\x97\xa5\xe3\x81\xae\xe3\x83\x88\xe3\x83\x94\xe3\x83\x83\xe3\x82\xaf:"),
-    // Sympa
-    TopicList("Table of contents:"),
-    // Sympa in Japanese, 目次:
-    TopicList("\x1b$BL\\<!\x1b(B:"),
-    TopicList("\xcc\xdc\xbc\xa1:"),
-    TopicList("\x96\xda\x8e\x9f:"),
-    TopicList("\xe7\x9b\xae\xe6\xac\xa1:"),
-});
+constexpr auto kStatedCountForms = StatedCountForms();
 
 // MIME digests (Mailman's) state their count in the description of their table of contents.
 constexpr std::string_view kDescriptionField = "Content-Description";
@@ -100,7 +80,7 @@ std::string_view StatementOf(std::string_view line) {
 constexpr std::array<bool, 256> FormStartBytes() {
   std::array<bool, 256> starts{};
   for (const StatedCountForm& form : kStatedCountForms) {
-    starts[static_cast<unsigned char>(form.before.front())] = true;
+    if (!form.before.empty()) starts[static_cast<unsigned char>(form.before.front())] = true;
   }
   return starts;
 }
@@ -194,7 +174,7 @@ std::optional<int> StatedBy(const StatedCountForm& form, std::string_view text,
     case Shape::kRange:
       return RangeStated(statement, form);
     case Shape::kTopicList:
-      if (WithoutTrailingBlanks(line.content) != form.before) return std::nullopt;
+      if (!IsContentsHeading(line.content)) return std::nullopt;
       return ListedTopics(text, line.next);
   }
   return std::nullopt;
@@ -211,7 +191,7 @@ std::optional<int> StatedInFrontMatter(std::string_view frontMatter) {
     at = line.next;
     const std::string_view statement = StatementOf(line.content);
     // A heading is no Content-Description field: its line is its statement.
-    if (!MayStateACount(statement)) continue;
+    if (!MayStateACount(statement) && !IsContentsHeading(line.content)) continue;
     for (std::size_t form = 0; form < firstFound; ++form) {
       if (const std::optional<int> stated =
               StatedBy(kStatedCountForms[form], frontMatter, line, statement)) {

@@ -29,16 +29,9 @@ constexpr auto kDigestSubjects = std::to_array<std::string_view>({
 // ISO-2022-JP, EUC-JP and Shift_JIS.
 constexpr auto kContentsHeadings = std::to_array<std::string_view>({
     "Table of contents:",  // Sympa
-    "\xe7\x9b\xae\xe6\xac\xa1:",
-    "\x1b$BL\\<!\x1b(B:",
-    "\xcc\xdc\xbc\xa1:",
-    "\x96\xda\x8e\x9f:",
+    "\xe7\x9b\xae\xe6\xac\xa1:", "\x1b$BL\\<!\x1b(B:", "\xcc\xdc\xbc\xa1:", "\x96\xda\x8e\x9f:",
     "Messages in this Issue:",  // Majordomo 2
     "In This Issue:",           // Majordomo 1, Ecartis
-    // Mailman 2.1 in Japanese
-    "\x1b$BK\\F|$NOCBj\x1b(B:",
-    "\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea:",
-    "\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8:",
 });
 
 // ezmlm-idx's heading, "Topics (messages 101 through 102):", and mlmmj's, without the colon.
