@@ -1,4 +1,4 @@
-// The posts that a layout recognised by its body's structure (MIME, RFC 1153, RFC 934, fml)
+// The posts that a layout recognised by its body's structure (MIME, RFC 1153, RFC 934, mbox)
 // finds when it recognises the digest, kept for the split so that the body is read, and
 // decoded, once; and the row such a layout has in the layout table.
 #pragma once

@@ -137,17 +137,7 @@ std::string WithPlainTextMimeFields(std::string_view post, std::string_view char
 std::optional<std::string> PostIdentity(std::string_view header) {
   if (std::optional<std::string> id = FieldValue(header, "Message-ID")) return id;
   if (!FieldValue(header, "From")) return std::nullopt;
-  std::string identity;
-  for (std::size_t at = 0; at < header.size();) {
-    const TextLine line = LineAt(header, at);
-    at = line.next;
-    if (IsFieldLine(line.content) && EqualsIgnoringCase(FieldName(line.content), "Message")) {
-      continue;
-    }
-    identity += line.content;
-    identity += '\n';
-  }
-  return identity;
+  return std::string(header);
 }
 
 std::optional<PastedCopy> PastedCopyOfDigest(

@@ -58,8 +58,8 @@ std::string UnstuffDashes(std::string_view post);
 std::string WithPlainTextMimeFields(std::string_view post, std::string_view charset);
 
 // What tells a post from the others by its header: its Message-ID, or where it has none
-// (Majordomo 1, Ecartis), its header itself, with its Message: N field if it has one
-// left out; none for a header of no From field (a list manager's note or footer).
+// (as some list managers copy their posts), its header itself; none for a header of no
+// From field (a list manager's note or footer).
 std::optional<std::string> PostIdentity(std::string_view header);
 
 // Where one of a digest's posts holds a copy of the digest itself, pasted unquoted (a reply
