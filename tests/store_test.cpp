@@ -440,7 +440,8 @@ TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
 
 TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
   if (std::system("command -v procmail >/dev/null") != 0) GTEST_SKIP() << "procmail missing";
-  const std::vector<std::string> posts = TaggedPosts(3000, "split");
+  constexpr int kPosts = 8000;  // their paths, more than a pipe holds
+  const std::vector<std::string> posts = TaggedPosts(kPosts, "split");
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   const std::string delivered = std::string("From p@example.jp ") + kDate +
                                 "\nFrom: p@example.jp\nSubject: by procmail\n\nhello\n";
@@ -456,16 +457,75 @@ TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const HostRun run = FinishHost(split, directory_);
   EXPECT_EQ(run.status, 0) << run.err;
-  for (int waited = 0; waited < 100 && MboxEntries(ReadFile(Path("out.mbox"))).size() <= 3000;
+  for (int waited = 0; waited < 100 && MboxEntries(ReadFile(Path("out.mbox"))).size() <= kPosts;
        ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const std::vector<std::string> messages = EntryMessages(ReadFile(Path("out.mbox")));
-  ASSERT_EQ(messages.size(), 3001u) << ReadFile(Path("procmail.txt"));
+  ASSERT_EQ(messages.size(), kPosts + 1u) << ReadFile(Path("procmail.txt"));
   for (std::size_t i = 0; i < posts.size(); ++i) {
     ASSERT_EQ(messages[i], AsStored(posts[i])) << i;
   }
-  EXPECT_EQ(messages[3000], delivered.substr(delivered.find('\n') + 1));
+  EXPECT_EQ(messages[kPosts], delivered.substr(delivered.find('\n') + 1));
+}
+
+// A split that waits to write on (its paths fill a pipe nobody reads) touches its lock all
+// the while, so that no program takes it for one left stale.
+TEST_F(StoreTest, SplitThatWaitsKeepsTouchingItsLock) {
+  constexpr int kPosts = 8000;  // their paths, more than a pipe holds
+  WriteFile(Path("digest.eml"), MailingListDigest(TaggedPosts(kPosts, "stall")));
+  BackgroundHost split = StartHost(directory_, "split -v --mbox out.mbox digest.eml",
+                                   {{"TESSARUNE_TEST_LOCK_TOUCH", "100"}}, "err.txt",
+                                   Environment("TESSARUNE_TEST_HOST"));
+  char first;
+  ASSERT_EQ(read(split.output, &first, 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe is full by now
+  const auto backdated = fs::file_time_type::clock::now() - std::chrono::minutes(30);
+  fs::last_write_time(Path("out.mbox.lock"), backdated);
+  bool touched = false;
+  for (int tries = 0; tries < 300 && !touched; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::error_code gone;
+    touched = fs::last_write_time(Path("out.mbox.lock"), gone) > backdated + std::chrono::minutes(1);
+  }
+  const HostRun run = FinishHost(split, directory_);
+  EXPECT_TRUE(touched) << "the lock was left untouched while the split waited";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MboxEntries(ReadFile(Path("out.mbox"))).size(), static_cast<std::size_t>(kPosts));
+  EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+}
+
+// With --each, a stream whose next digest is slow in coming leaves the mbox to the other
+// mail tools meanwhile: the split locks it for each digest it stores.
+TEST_F(StoreTest, StreamOfDigestsThatStallsLeavesTheMboxUnlockedMeanwhile) {
+  if (UnderWine()) GTEST_SKIP() << "a POSIX FIFO";
+  const std::vector<std::string> posts = NumberedPosts(6);
+  const std::string from = "From list@example.jp " + std::string(kDate) + "\n";
+  const std::string first = from + ToLineFeeds(MailingListDigest({posts[0], posts[1], posts[2]}));
+  const std::string second = ToLineFeeds(MailingListDigest({posts[3], posts[4], posts[5]}));
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  const int writer = ::open(Path("feed").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  const std::string begun = first + "\n" + from;  // the second digest is on its way
+  ASSERT_EQ(::write(writer, begun.data(), begun.size()), static_cast<ssize_t>(begun.size()));
+  BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox feed");
+  for (int tries = 0; tries < 2000 && MboxEntries(ReadFile(Path("out.mbox"))).size() < 3;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int tries = 0; tries < 200 && fs::exists(Path("out.mbox.lock")); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(Path("out.mbox.lock"))) << "the dot-lock is held through the wait";
+  EXPECT_TRUE(HeldWriteLock(Path("out.mbox")).held()) << "the write lock is held through it";
+  ASSERT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  ::close(writer);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected;
+  for (const std::string& post : posts) expected.push_back(AsStored(post));
+  EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
 }
 
 TEST_F(StoreTest, MboxNamedDashIsTheFileOfThatName) {
@@ -516,25 +576,43 @@ TEST_F(StoreTest, MboxWithTheLongestNameItsLockTakesIsLocked) {
   }
 }
 
+// Which dot-locks are stale, by liblockfile's rule (as `dotlockfile -p` and mutt judge
+// them): one whose process id names a process of this host is held, whatever its age; one
+// whose process is gone is stale at once; the age decides only where no process can be
+// checked. The Windows build checks no process: a lock there may be another system's.
 TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
   // The id of a process that has ended.
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
   waitpid(ended, nullptr, 0);
-  const std::string endedLock = std::to_string(ended) + "\n";
+  const std::string endedId = std::to_string(ended);
+  const std::string runningId = std::to_string(::getpid());
   const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
+  const auto kOld = std::chrono::minutes(6);
+  const auto kYoung = std::chrono::minutes(4);
+  const auto kNew = std::chrono::minutes(0);
   const struct {
     const char* name;
     std::string lock;
     std::chrono::minutes age;
     bool stale;
   } cases[] = {
-      {"its process ended", endedLock, std::chrono::minutes(0), !UnderWine()},
-      {"its process runs", kHeldLock, std::chrono::minutes(0), false},
-      {"its process runs, untouched for 6 minutes", kHeldLock, std::chrono::minutes(6), true},
-      {"its process runs, untouched for 4 minutes", kHeldLock, std::chrono::minutes(4), false},
-      {"no process id", "", std::chrono::minutes(0), false},
-      {"no process id, untouched for 6 minutes", "", std::chrono::minutes(6), true},
+      {"its process ended", endedId + "\n", kNew, !UnderWine()},
+      {"its process runs", kHeldLock, kNew, false},
+      {"its process runs, untouched for 6 minutes", kHeldLock, kOld, UnderWine()},
+      {"its process runs, untouched for 4 minutes", kHeldLock, kYoung, false},
+      {"no process id", "", kNew, false},
+      {"no process id, untouched for 6 minutes", "", kOld, true},
+      {"no process id but text", "held by mutt", kNew, false},
+      {"text, untouched for 6 minutes", "held by mutt", kOld, true},
+      {"white space before the id of a process that ended", " " + endedId + "\n", kNew,
+       !UnderWine()},
+      // What follows the number is no part of it: a process of this host has that number.
+      {"id@host of a process that runs, untouched for 6 minutes", runningId + "@elsewhere\n",
+       kOld, UnderWine()},
+      {"id@host of a process that ended", endedId + "@elsewhere\n", kNew, !UnderWine()},
+      {"binary id whose bytes read as the digits of a process that runs, untouched",
+       runningId + std::string(4, '\0'), kOld, UnderWine()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -554,6 +632,59 @@ TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
       EXPECT_NE(run.err.find("still locked by another program"), std::string::npos) << run.err;
       EXPECT_EQ(ReadFile(Path("out.mbox.lock")), c.lock);
     }
+  }
+}
+
+// The holder as the mail tools take the lock: `dotlockfile -p` puts its own id in it and
+// keeps it while the command it runs writes the mbox, untouched however long that takes.
+// Its message in the middle of being written is never split into: the split waits, gives
+// up, and leaves lock and mbox as they are. So too for a holder in a process namespace of
+// its own, whose id names another process here.
+TEST_F(StoreTest, LockOfAHolderThatRunsIsNeverBrokenHoweverOld) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows build checks no process ids";
+  if (std::system("command -v dotlockfile >/dev/null") != 0) GTEST_SKIP() << "no dotlockfile";
+  const std::string holding = "From a@b " + std::string(kDate) + "\nSubject: half\n\nfirst half\n";
+  const struct {
+    const char* name;
+    std::string start;  // what the holder runs under
+  } cases[] = {
+      {"dotlockfile -p", ""},
+      {"dotlockfile -p in a process namespace of its own", "unshare --pid --fork "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.start.empty() && std::system((c.start + "true 2>/dev/null").c_str()) != 0) {
+      std::cout << "no process namespace can be made here: case left out\n";
+      continue;
+    }
+    WriteFile(Path("out.mbox"), holding);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      setpgid(0, 0);  // the holder and what it runs end together
+      if (::chdir(directory_.c_str()) != 0) _exit(127);
+      execl("/bin/sh", "sh", "-c",
+            ("exec " + c.start + "dotlockfile -p -l out.mbox.lock sleep 60").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int tries = 0; tries < 1000 && !fs::exists(Path("out.mbox.lock")); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its id is written
+    const std::string lock = ReadFile(Path("out.mbox.lock"));
+    fs::last_write_time(Path("out.mbox.lock"),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(30));
+    const HostRun run = Split("--mbox out.mbox", MailingListDigest({kPlainPost}),
+                              {{"TESSARUNE_TEST_LOCK_WAIT", "300"}});
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find("removed a stale lock"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out.mbox.lock: still locked by another program"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")), holding);
+    EXPECT_FALSE(lock.empty());
+    fs::remove(Path("out.mbox.lock"));
   }
 }
 

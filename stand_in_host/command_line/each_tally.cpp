@@ -65,6 +65,7 @@ int SplitEach(const std::vector<std::string>& files, PluginModule& plugin, const
     for (InputMessage message; source.Next(message);) {
       StopIfInterrupted();  // a read a stop signal ended leaves no message to split
       summary.Add(SplitOne(message, plugin, item));
+      ReleaseStoreUntilTheNextMessage();
     }
   }
   Notice(summary.Line());

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/file_mapping.h"
 #include "stand_in_host/platform/signals.h"
 #include "stand_in_host/stores/stored_text.h"
@@ -226,7 +227,7 @@ std::string MessageFile::Open() {
   } else {
     std::error_code error;
     if (std::filesystem::is_directory(path_, error)) return name_ + ": is a directory";
-    file_ = std::fopen(path_.c_str(), "rb");
+    file_ = OpenToRead(path_);
     if (file_ == nullptr) return name_ + ": " + std::strerror(errno);
   }
   regularSize_ = RegularFileSize(file_);

@@ -41,6 +41,7 @@ StoreSettings StoreSettingsOf(const Options& options, const TestControls& contro
   StoreSettings settings;
   if (options.crlf) settings.lineEnds = LineEnds::kAsGiven;
   if (controls.lockWait > 0) settings.lockWaitMilliseconds = controls.lockWait;
+  settings.lockTouchMilliseconds = controls.lockTouch;
   settings.sameNamesEachRun = controls.sameNames;
   settings.clock = static_cast<std::time_t>(controls.clock);
   settings.flushToDisk = !controls.noFlush;
@@ -89,10 +90,9 @@ int RunSplit(const Options& options) {
   std::vector<std::string> selection;
   bool cutAtNul = false;
   if (!options.each) {
-    if (const std::string error = ReadSelection(options.files, selection, cutAtNul);
-        !error.empty()) {
-      return Failure(kUsageOrIoError, error);
-    }
+    const std::string error = ReadSelection(options.files, selection, cutAtNul);
+    StopIfInterrupted();  // asked for while the selection was read: nothing is split
+    if (!error.empty()) return Failure(kUsageOrIoError, error);
   }
 
   std::string error;
@@ -108,7 +108,6 @@ int RunSplit(const Options& options) {
                                             ? MakeMaildirStore(options.folder, settings)
                                             : MakeMboxStore(options.mbox, settings);
   host.store = store.get();
-  CatchStopSignals();
   if (!options.folderGiven && options.mbox.empty()) {
     Notice("storing into the Maildir " + options.folder);
   }

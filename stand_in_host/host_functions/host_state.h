@@ -36,6 +36,7 @@ struct TestControls {
   int progressDelayMs = -1;            // TESSARUNE_TEST_PROGRESS_AFTER: ms before the progress line
                                        // shows; -1 keeps the host's own delay
   int lockWait = 0;        // TESSARUNE_TEST_LOCK_WAIT: milliseconds to wait for mbox locks
+  int lockTouch = 0;       // TESSARUNE_TEST_LOCK_TOUCH: milliseconds between touches of a lock
   bool sameNames = false;  // TESSARUNE_TEST_SAME_NAMES: Maildir names alike in every run
   long long clock = 0;     // TESSARUNE_TEST_CLOCK: the time of the split, in seconds
   bool noFlush = false;    // TESSARUNE_TEST_NO_FLUSH: nothing is flushed to the disk

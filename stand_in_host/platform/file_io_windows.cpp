@@ -194,18 +194,32 @@ std::optional<FileIdentity> StandardInputIdentity() {
   return IdentityOfHandle(input);
 }
 
-std::string MakePrivateFolder() {
+std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+// The mail tools of Windows know no links to an mbox: the file is the one named.
+std::string FollowLinks(const std::string& path) { return path; }
+
+std::string PrivateFolder::Make() {
   char temporary[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof temporary, temporary);
-  if (length == 0 || length > MAX_PATH) return {};
+  if (length == 0 || length > MAX_PATH) return "no folder for temporary files: " + SystemError();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string folder = std::string(temporary, length) + "tessarune-" +
                                std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(attempt);
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder + "\\";
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+      made_ = folder;
+      path_ = folder + "\\";
+      return {};
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return FileError(folder);
   }
-  return {};
+  return std::string(temporary, length) + ": no free name for a folder after 100 tries";
 }
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+void PrivateFolder::Remove() {
+  if (made_.empty()) return;
+  RemoveDirectoryA(made_.c_str());
+  made_.clear();
+  path_.clear();
+}

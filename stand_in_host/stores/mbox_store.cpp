@@ -1,7 +1,9 @@
 // Appending to an mbox file, the way procmail and mutt do it:
-// - For the whole split the file holds the locks the mail tools take (mbox_lock.h), so no
-//   other delivery and no other split is lost or mixed into this one's messages. Locks
-//   that stay held are waited for up to a bound; then the split writes nothing at all.
+// - From the first message of a digest to its last the file holds the locks the mail tools
+//   take (mbox_lock.h), so no other delivery and no other split is lost or mixed into this
+//   one's messages. Between the digests of --each the store is closed, and opened again for
+//   the next message: the next digest may be long in coming. Locks that stay held are
+//   waited for up to a bound; then the split writes nothing at all.
 // - Each message is one entry: "From ADDRESS DATE" (the address of its From: field, the
 //   date of the split), its text with mboxrd quoting, and an empty line. The entry is
 //   written whole, straight into the file, with no buffer in between: a message the host
@@ -32,24 +34,33 @@ constexpr char kCrLfNote[] =
 class MboxStore : public MessageStore {
  public:
   MboxStore(std::string file, const StoreSettings& settings)
-      : path_(std::move(file)),
+      : named_(std::move(file)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
         crLfAsked_(!toLineFeeds_ && StoresLineFeeds(LineEnds::kSystem)),
         lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
         flush_(settings.flushToDisk),
         lockWait_(settings.lockWaitMilliseconds),
+        touchLockEvery_(settings.lockTouchMilliseconds > 0
+                            ? std::chrono::milliseconds(settings.lockTouchMilliseconds)
+                            : kTouchDotLockEvery),
         date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))) {}
 
   std::string Open() override {
+    // A link is followed before anything is locked: the other mail tools lock the file it
+    // leads to, under that file's name.
+    path_ = FollowLinks(named_);
     const LockDeadline deadline = std::chrono::steady_clock::now() + lockWait_;
-    if (std::string error = dotLock_.Take(path_, deadline); !error.empty()) return error;
+    if (std::string error = dotLock_.Take(path_, deadline, touchLockEvery_); !error.empty()) {
+      return error;
+    }
     newName_ = !NameExists(path_);
     file_ = OpenForAppending(path_);
     if (!file_.IsOpen()) return FileError(path_);
     if (!IsRegularFile(file_)) return path_ + ": not a regular file";
     if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
     if (!FindTheEnd()) return FileError(path_);
-    if (crLfAsked_) Notice(path_ + kCrLfNote);
+    if (crLfAsked_ && !noted_) Notice(path_ + kCrLfNote);
+    noted_ = true;
     return {};
   }
 
@@ -64,11 +75,10 @@ class MboxStore : public MessageStore {
     AppendStoredText(entry_, message, toLineFeeds_, true);
     if (!entry_.ends_with('\n')) entry_ += lineEnd_;
     entry_ += lineEnd_;
-    dotLock_.KeepFresh();
     if (!Append(error)) return false;
     missingLineEnds_ = 0;
     unsynced_ = true;
-    where = path_ + " (message " + std::to_string(++count_) + ")";
+    where = path_;
     return true;
   }
 
@@ -139,12 +149,15 @@ class MboxStore : public MessageStore {
     return CutFileBack(file_, start) ? std::string() : part + " (" + SystemError() + ")";
   }
 
-  std::string path_;
+  std::string named_;  // as the user named it
+  std::string path_;   // the file itself, once opened
   bool toLineFeeds_;
   bool crLfAsked_;  // CR LF stored where LF is the system's line end
+  bool noted_ = false;  // the note on CR LF is told, at the first opening only
   std::string lineEnd_;
   bool flush_;
   std::chrono::milliseconds lockWait_;
+  std::chrono::milliseconds touchLockEvery_;
   std::string date_;
   DotLock dotLock_;
   SystemFile file_;
@@ -154,7 +167,6 @@ class MboxStore : public MessageStore {
   bool unsynced_ = false;
   long long end_ = 0;  // the size of the file, as this split has written it
   std::string entry_;
-  unsigned count_ = 0;
 };
 
 }  // namespace
