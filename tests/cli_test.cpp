@@ -2,6 +2,8 @@
 // program, driven from its command line and its test controls. The same cases run against
 // the native build and against the Windows build under Wine; both must store and show
 // exactly the same bytes.
+#include <sstream>
+
 #include "tests/host_program.h"
 
 namespace {
@@ -69,6 +71,23 @@ TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
     std::replace(path.begin(), path.end(), '\\', '/');
     EXPECT_EQ(ReadFile(Path(path)), golden[i]) << path;
   }
+}
+
+// With --mbox, each stored message's line is the mbox's path: a pipe can open every line,
+// as the README's `tessarune split -v ... | xargs wc -c` does.
+TEST_F(HostProgram, VerboseMboxLinesAreAPathThePipeCanOpen) {
+  BringExample("list-service-digest", "digest.eml");
+  const HostRun run = Host("split -v --crlf --mbox out.mbox digest.eml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "out.mbox\nout.mbox\nout.mbox\n");
+  const std::string count = "cd " + Quote(directory_.string()) + " && xargs wc -c <out.txt >wc.txt";
+  EXPECT_EQ(std::system(count.c_str()), 0) << ReadFile(Path("wc.txt"));
+  std::istringstream counted(ReadFile(Path("wc.txt")));
+  std::uintmax_t size = 0;
+  std::string file;
+  counted >> size >> file;
+  EXPECT_EQ(size, fs::file_size(Path("out.mbox"))) << counted.str();
+  EXPECT_EQ(file, "out.mbox") << counted.str();
 }
 
 TEST_F(HostProgram, MboxReceivesQuotedMessages) {

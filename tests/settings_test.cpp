@@ -1,6 +1,11 @@
 // The detection settings end to end: the settings file beside the module, the host's
 // --settings FILE, the error box for a malformed file, and `info` reporting the settings
 // in force. Natively and under Wine alike.
+#include <sys/mount.h>
+
+#include <thread>
+
+#include "tests/fifo_writer.h"
 #include "tests/store_fixtures.h"
 #include "tests/unwritten_fifo.h"
 
@@ -288,10 +293,109 @@ TEST_F(HostProgram, SettingsOptionLeavesNoCopiesBehind) {
   WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
   fs::create_directories(Path("temporary"));
   const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml",
-                           {{"TMPDIR", Path("temporary").string()}});
+                           {{"TMPDIR", Path("temporary").string()}, {"XDG_RUNTIME_DIR", ""}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StoredMessages(), digest.posts);
   EXPECT_TRUE(fs::is_empty(Path("temporary")));
+}
+
+// The folder the --settings copy is made in, as the host finds it there: the one holding
+// tessarune.ini, empty when there is none.
+fs::path CopyFolderIn(const fs::path& folder) {
+  for (int tries = 0; tries < 5000; ++tries) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (fs::exists(entry.path() / "tessarune.ini")) return entry.path();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {};
+}
+
+// TMPDIR may be a folder anyone can write into, without the sticky bit: then another user
+// can rename the folder the copy was made in and put one of theirs under its name, as long
+// as the input is read. What is loaded is the copy all the same.
+TEST_F(HostProgram, SettingsCopyIsLoadedFromItsOwnFolderWhateverTakesItsName) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX folders";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("shared"));
+  fs::permissions(Path("shared"), fs::perms::all);
+  FifoWriter feed(Path("feed"), digest.text, false);  // writes once the host reads
+  BackgroundHost host =
+      StartHost(directory_, "split --crlf --settings settings.ini --folder maildir feed",
+                {{"TMPDIR", Path("shared").string()}, {"XDG_RUNTIME_DIR", ""}});
+  const fs::path made = CopyFolderIn(Path("shared"));
+  ASSERT_FALSE(made.empty());
+  fs::rename(made, Path("shared/moved"));
+  fs::create_directory(made);
+  WriteFile(made / "tessarune.so", "another user's module\n");
+  WriteFile(made / "tessarune.ini", "[detect]\r\nlist-service = @elsewhere.example\r\n");
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
+  EXPECT_TRUE(fs::is_empty(Path("shared/moved"))) << "the copies are removed where they are";
+  EXPECT_EQ(ReadFile(made / "tessarune.so"), "another user's module\n");
+}
+
+// A stop signal while the input is read (a FIFO whose writer sends nothing yet) ends the
+// split as it always ends: the copy and its folder are removed, the stop is reported.
+TEST_F(HostProgram, SettingsCopyIsRemovedWhenAStopSignalEndsTheRead) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("temporary"));
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  const int writer = ::open(Path("feed").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  const struct {
+    int signal;
+    std::string name;
+  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackgroundHost host =
+        StartHost(directory_, "split --crlf --settings settings.ini --folder maildir feed",
+                  {{"TMPDIR", Path("temporary").string()}, {"XDG_RUNTIME_DIR", ""}});
+    EXPECT_FALSE(CopyFolderIn(Path("temporary")).empty());
+    EXPECT_TRUE(WaitUntilCatching(host.pid, c.signal));
+    kill(host.pid, c.signal);
+    const HostRun run = FinishHost(host, directory_);
+    EXPECT_EQ(run.status, 128 + c.signal) << run.err;
+    EXPECT_NE(run.err.find("stopped by " + c.name + ": 0 messages stored in maildir"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(Path("temporary")));
+    for (const auto& left : fs::directory_iterator(Path("temporary"))) fs::remove_all(left);
+  }
+  ::close(writer);
+}
+
+// A TMPDIR on a file system mounted noexec holds no module that can be loaded: that is the
+// error, named so, and not the plug-in. The user's runtime folder, where it is theirs
+// alone, is taken before TMPDIR.
+TEST_F(HostProgram, SettingsCopyNeedsAFolderProgramsCanBeLoadedFrom) {
+  if (UnderWine() || ::geteuid() != 0) GTEST_SKIP() << "needs a mount of its own (root)";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("digest.eml"), digest.text);
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("noexec"));
+  const std::string mount = "mount -t tmpfs -o noexec,size=1m tmpfs " + Quote(Path("noexec"));
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string command = "split --crlf --settings settings.ini --folder maildir digest.eml";
+  const HostRun refused =
+      Host(command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", ""}});
+  fs::create_directories(Path("runtime"));
+  fs::permissions(Path("runtime"), fs::perms::owner_all);
+  const HostRun runtime = Host(
+      command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", Path("runtime")}});
+  ::umount(Path("noexec").c_str());
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_EQ(refused.err, "tessarune: no private folder for the plug-in's settings: " +
+                             Path("noexec").string() +
+                             ": its file system is mounted noexec, so no program can be loaded "
+                             "from it; set TMPDIR to a folder elsewhere\n");
+  EXPECT_EQ(runtime.status, 0) << runtime.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
+  EXPECT_TRUE(fs::is_empty(Path("runtime")));
 }
 
 TEST_F(HostProgram, InfoShowsTheSettingsInForceAndWhereTheyCameFrom) {

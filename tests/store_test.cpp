@@ -1248,6 +1248,96 @@ TEST_F(StoreTest, StopSignalEndsAWaitForAStreamAtOnce) {
   EXPECT_TRUE(Names("tmp").empty());
 }
 
+// A FIFO that no program has opened to write yet: the host waits for its writer, and a
+// stop signal ends that wait at once, with or without --each.
+TEST_F(StoreTest, StopSignalEndsAWaitForAFifosWriterAtOnce) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  const struct {
+    int signal;
+    const char* name;
+    const char* options;
+  } cases[] = {
+      {SIGTERM, "SIGTERM", "--each "}, {SIGHUP, "SIGHUP", "--each "}, {SIGINT, "SIGINT", "--each "},
+      {SIGTERM, "SIGTERM", ""},        {SIGHUP, "SIGHUP", ""},        {SIGINT, "SIGINT", ""},
+  };
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + c.name);
+    BackgroundHost host =
+        StartHost(directory_, std::string("split ") + c.options + "--mbox out.mbox feed");
+    ASSERT_TRUE(WaitUntilCatching(host.pid, c.signal));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // waiting for the writer
+    kill(host.pid, c.signal);
+    int status = 0;
+    bool ended = false;
+    for (int tries = 0; tries < 300 && !ended; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = ::waitpid(host.pid, &status, WNOHANG) == host.pid;
+    }
+    if (!ended) {  // a writer that comes and goes frees the host
+      const int writer = ::open(Path("feed").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ::waitpid(host.pid, &status, 0);
+    }
+    close(host.output);
+    const std::string err = ReadFile(Path("err.txt"));
+    EXPECT_TRUE(ended) << "the wait for a writer went on after the signal";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + c.signal) << err;
+    EXPECT_NE(err.find(std::string("stopped by ") + c.name + ": 0 messages stored"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(Path("out.mbox")));
+  }
+}
+
+// --mbox LINK locks the file the link leads to, under that file's name, as mutt and
+// procmail do: a delivery that holds that file's lock is waited for, and the split writes
+// into the file, leaving the link as it is.
+TEST_F(StoreTest, MboxThatIsALinkIsLockedAsTheFileItLeadsTo) {
+  if (UnderWine()) GTEST_SKIP() << "symbolic links of POSIX";
+  const std::string before = "From a@b " + std::string(kDate) + "\n\nearlier\n\n";
+  fs::create_directories(Path("spool"));
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
+    std::string file;  // the file they lead to, in the end
+    bool exists;
+  } cases[] = {
+      {"relative link", {{"out.mbox", "spool/inbox"}}, "spool/inbox", true},
+      {"absolute link", {{"out.mbox", Path("spool/inbox").string()}}, "spool/inbox", true},
+      {"link into a folder, relative to it",
+       {{"out.mbox", "spool/link"}, {"spool/link", "inbox"}},
+       "spool/inbox",
+       true},
+      {"link to no file yet", {{"out.mbox", "spool/new-inbox"}}, "spool/new-inbox", false},
+  };
+  const std::string digest = MailingListDigest({kPlainPost});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, Path(link));
+    if (c.exists) WriteFile(Path(c.file), before);
+    // The file's own lock, held by a delivery of this host that runs.
+    WriteFile(Path(c.file + ".lock"), kHeldLock);
+    const HostRun locked =
+        Split("--mbox out.mbox", digest, {{"TESSARUNE_TEST_LOCK_WAIT", "300"}});
+    EXPECT_EQ(locked.status, 2) << locked.err;
+    EXPECT_NE(locked.err.find(c.file + ".lock: still locked by another program"),
+              std::string::npos)
+        << locked.err;
+    EXPECT_EQ(fs::exists(Path(c.file)) ? ReadFile(Path(c.file)) : "", c.exists ? before : "");
+    fs::remove(Path(c.file + ".lock"));
+
+    const HostRun run = Split("--mbox out.mbox", digest);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(EntryMessages(ReadFile(Path(c.file))).back(), AsStored(kPlainPost));
+    EXPECT_TRUE(fs::is_symlink(Path("out.mbox")));
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+    EXPECT_FALSE(fs::exists(Path(c.file + ".lock")));
+    for (const auto& [link, target] : c.links) fs::remove(Path(link));
+    fs::remove(Path(c.file));
+  }
+}
+
 TEST_F(StoreTest, StopSignalIgnoredAtTheStartStaysIgnored) {
   if (UnderWine()) GTEST_SKIP() << "POSIX signals";
   const std::vector<std::string> posts = NumberedPosts(5000);

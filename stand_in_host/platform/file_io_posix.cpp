@@ -236,8 +236,8 @@ std::string FolderForPrivateFolders(std::string& error) {
   const char* temporary = std::getenv("TMPDIR");
   const std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
   if (IsMountedNoexec(folder)) {
-    error = folder + ": on a file system mounted noexec, from which no program can be "
-                     "loaded; set TMPDIR to a folder of another";
+    error = folder + ": its file system is mounted noexec, so no program can be loaded from "
+                     "it; set TMPDIR to a folder elsewhere";
     return {};
   }
   return folder;
