@@ -385,14 +385,14 @@ TEST_F(HostProgram, SettingsCopyNeedsAFolderProgramsCanBeLoadedFrom) {
       Host(command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", ""}});
   fs::create_directories(Path("runtime"));
   fs::permissions(Path("runtime"), fs::perms::owner_all);
-  const HostRun runtime = Host(
-      command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", Path("runtime")}});
+  const HostRun runtime =
+      Host(command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", Path("runtime")}});
   ::umount(Path("noexec").c_str());
   EXPECT_EQ(refused.status, 2) << refused.err;
-  EXPECT_EQ(refused.err, "tessarune: no private folder for the plug-in's settings: " +
-                             Path("noexec").string() +
-                             ": its file system is mounted noexec, so no program can be loaded "
-                             "from it; set TMPDIR to a folder elsewhere\n");
+  EXPECT_EQ(refused.err,
+            "tessarune: no private folder for the plug-in's settings: " + Path("noexec").string() +
+                ": its file system is mounted noexec, so no program can be loaded "
+                "from it; set TMPDIR to a folder elsewhere\n");
   EXPECT_EQ(runtime.status, 0) << runtime.err;
   EXPECT_EQ(StoredMessages(), digest.posts);
   EXPECT_TRUE(fs::is_empty(Path("runtime")));

@@ -265,7 +265,8 @@ TEST_F(StoreTest, MaildirNamesEncodeSlashAndColonOfTheHostName) {
   WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
   // The hostname command refuses such a name; the system call takes it.
   const std::string command =
-      InToolHome() + "unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
+      InToolHome() +
+      "unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
       "socket.sethostname(\"lab/one:two\"); os.execv(sys.argv[1], sys.argv[1:])' " +
       Environment("TESSARUNE_HOST") + " split --folder maildir digest.eml >out.txt 2>err.txt";
   if (std::system(command.c_str()) != 0) {
@@ -486,7 +487,8 @@ TEST_F(StoreTest, SplitThatWaitsKeepsTouchingItsLock) {
   for (int tries = 0; tries < 300 && !touched; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::error_code gone;
-    touched = fs::last_write_time(Path("out.mbox.lock"), gone) > backdated + std::chrono::minutes(1);
+    touched =
+        fs::last_write_time(Path("out.mbox.lock"), gone) > backdated + std::chrono::minutes(1);
   }
   const HostRun run = FinishHost(split, directory_);
   EXPECT_TRUE(touched) << "the lock was left untouched while the split waited";
@@ -509,8 +511,7 @@ TEST_F(StoreTest, StreamOfDigestsThatStallsLeavesTheMboxUnlockedMeanwhile) {
   const std::string begun = first + "\n" + from;  // the second digest is on its way
   ASSERT_EQ(::write(writer, begun.data(), begun.size()), static_cast<ssize_t>(begun.size()));
   BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox feed");
-  for (int tries = 0; tries < 2000 && MboxEntries(ReadFile(Path("out.mbox"))).size() < 3;
-       ++tries) {
+  for (int tries = 0; tries < 2000 && MboxEntries(ReadFile(Path("out.mbox"))).size() < 3; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (int tries = 0; tries < 200 && fs::exists(Path("out.mbox.lock")); ++tries) {
@@ -608,8 +609,8 @@ TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
       {"white space before the id of a process that ended", " " + endedId + "\n", kNew,
        !UnderWine()},
       // What follows the number is no part of it: a process of this host has that number.
-      {"id@host of a process that runs, untouched for 6 minutes", runningId + "@elsewhere\n",
-       kOld, UnderWine()},
+      {"id@host of a process that runs, untouched for 6 minutes", runningId + "@elsewhere\n", kOld,
+       UnderWine()},
       {"id@host of a process that ended", endedId + "@elsewhere\n", kNew, !UnderWine()},
       {"binary id whose bytes read as the digits of a process that runs, untouched",
        runningId + std::string(4, '\0'), kOld, UnderWine()},
@@ -1300,7 +1301,7 @@ TEST_F(StoreTest, MboxThatIsALinkIsLockedAsTheFileItLeadsTo) {
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
-    std::string file;  // the file they lead to, in the end
+    std::string file;                                        // the file they lead to, in the end
     bool exists;
   } cases[] = {
       {"relative link", {{"out.mbox", "spool/inbox"}}, "spool/inbox", true},
@@ -1318,11 +1319,9 @@ TEST_F(StoreTest, MboxThatIsALinkIsLockedAsTheFileItLeadsTo) {
     if (c.exists) WriteFile(Path(c.file), before);
     // The file's own lock, held by a delivery of this host that runs.
     WriteFile(Path(c.file + ".lock"), kHeldLock);
-    const HostRun locked =
-        Split("--mbox out.mbox", digest, {{"TESSARUNE_TEST_LOCK_WAIT", "300"}});
+    const HostRun locked = Split("--mbox out.mbox", digest, {{"TESSARUNE_TEST_LOCK_WAIT", "300"}});
     EXPECT_EQ(locked.status, 2) << locked.err;
-    EXPECT_NE(locked.err.find(c.file + ".lock: still locked by another program"),
-              std::string::npos)
+    EXPECT_NE(locked.err.find(c.file + ".lock: still locked by another program"), std::string::npos)
         << locked.err;
     EXPECT_EQ(fs::exists(Path(c.file)) ? ReadFile(Path(c.file)) : "", c.exists ? before : "");
     fs::remove(Path(c.file + ".lock"));

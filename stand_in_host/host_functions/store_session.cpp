@@ -5,8 +5,8 @@
 #include <string>
 
 #include "stand_in_host/host_functions/host_state.h"
-#include "stand_in_host/stores/message_store.h"
 #include "stand_in_host/platform/signals.h"
+#include "stand_in_host/stores/message_store.h"
 
 namespace {
 

@@ -185,8 +185,8 @@ std::FILE* OpenToRead(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   const int flags = fcntl(fd, F_GETFL);
-  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
-                                                                               : nullptr;
+  std::FILE* file =
+      flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
   if (file == nullptr) {
     const int error = errno;
     close(fd);
@@ -236,8 +236,9 @@ std::string FolderForPrivateFolders(std::string& error) {
   const char* temporary = std::getenv("TMPDIR");
   const std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
   if (IsMountedNoexec(folder)) {
-    error = folder + ": its file system is mounted noexec, so no program can be loaded from "
-                     "it; set TMPDIR to a folder elsewhere";
+    error = folder +
+            ": its file system is mounted noexec, so no program can be loaded from "
+            "it; set TMPDIR to a folder elsewhere";
     return {};
   }
   return folder;

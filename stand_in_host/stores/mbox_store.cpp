@@ -152,7 +152,7 @@ class MboxStore : public MessageStore {
   std::string named_;  // as the user named it
   std::string path_;   // the file itself, once opened
   bool toLineFeeds_;
-  bool crLfAsked_;  // CR LF stored where LF is the system's line end
+  bool crLfAsked_;      // CR LF stored where LF is the system's line end
   bool noted_ = false;  // the note on CR LF is told, at the first opening only
   std::string lineEnd_;
   bool flush_;
