@@ -95,6 +95,13 @@ int RunSplit(const Options& options) {
     if (!error.empty()) return Failure(kUsageOrIoError, error);
   }
 
+  // The folder is made only for the first message stored. The store is made before the
+  // plug-in is loaded: the threads it starts are none the plug-in's module sees start.
+  const StoreSettings settings = StoreSettingsOf(options, host.controls);
+  std::unique_ptr<MessageStore> store = options.mbox.empty()
+                                            ? MakeMaildirStore(options.folder, settings)
+                                            : MakeMboxStore(options.mbox, settings);
+
   std::string error;
   std::unique_ptr<PluginModule> plugin = LoadPlugin(options.plugin, error);
   if (plugin == nullptr) return Failure(kModuleUnusable, error);
@@ -102,11 +109,6 @@ int RunSplit(const Options& options) {
   const std::optional<MenuItem> item = SplitMenuItem(*plugin, error);
   if (!item) return Failure(kModuleUnusable, error);
 
-  // The folder is made only for the first message stored.
-  const StoreSettings settings = StoreSettingsOf(options, host.controls);
-  std::unique_ptr<MessageStore> store = options.mbox.empty()
-                                            ? MakeMaildirStore(options.folder, settings)
-                                            : MakeMboxStore(options.mbox, settings);
   host.store = store.get();
   if (!options.folderGiven && options.mbox.empty()) {
     Notice("storing into the Maildir " + options.folder);

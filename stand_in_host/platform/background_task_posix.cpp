@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <ctime>
 #include <utility>
 
@@ -31,6 +32,14 @@ bool StartThread(pthread_t& thread, void* (*run)(void*), void* argument) {
   return started;
 }
 
+// The time `interval` after `from`, as pthread_cond_timedwait takes it.
+timespec After(timespec from, std::chrono::milliseconds interval) {
+  const long long nanoseconds = from.tv_nsec + interval.count() % 1000 * 1000000LL;
+  from.tv_sec += static_cast<time_t>(interval.count() / 1000 + nanoseconds / 1000000000);
+  from.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+  return from;
+}
+
 }  // namespace
 
 void BackgroundTask::Start(std::function<void()> task) {
@@ -46,53 +55,55 @@ void BackgroundTask::Wait() {
   running_ = false;
 }
 
-RepeatingTask::RepeatingTask() {
+RepeatingTask::RepeatingTask(std::chrono::milliseconds interval) : interval_(interval) {
   pthread_mutex_init(&mutex_, nullptr);
   pthread_condattr_t clock;
   pthread_condattr_init(&clock);
   pthread_condattr_setclock(&clock, CLOCK_MONOTONIC);  // waits that a clock change leaves be
-  pthread_cond_init(&stopAsked_, &clock);
+  pthread_cond_init(&changed_, &clock);
   pthread_condattr_destroy(&clock);
+  started_ = StartThread(thread_, RunRepeatingTask, this);
 }
 
 RepeatingTask::~RepeatingTask() {
-  Stop();
-  pthread_cond_destroy(&stopAsked_);
+  if (started_) {
+    pthread_mutex_lock(&mutex_);
+    ending_ = true;
+    pthread_cond_signal(&changed_);
+    pthread_mutex_unlock(&mutex_);
+    pthread_join(thread_, nullptr);
+  }
+  pthread_cond_destroy(&changed_);
   pthread_mutex_destroy(&mutex_);
 }
 
-void RepeatingTask::Start(std::chrono::milliseconds interval, std::function<void()> task) {
-  Stop();
+void RepeatingTask::Run(std::function<void()> task) {
+  pthread_mutex_lock(&mutex_);
   task_ = std::move(task);
-  interval_ = interval;
-  stopping_ = false;
-  running_ = StartThread(thread_, RunRepeatingTask, this);
+  pthread_cond_signal(&changed_);
+  pthread_mutex_unlock(&mutex_);
 }
 
-void RepeatingTask::Stop() {
-  if (!running_) return;
-  pthread_mutex_lock(&mutex_);
-  stopping_ = true;
-  pthread_cond_signal(&stopAsked_);
+void RepeatingTask::Pause() {
+  pthread_mutex_lock(&mutex_);  // the task runs with the mutex held
+  task_ = nullptr;
   pthread_mutex_unlock(&mutex_);
-  pthread_join(thread_, nullptr);
-  running_ = false;
 }
 
 void RepeatingTask::RunRepeatedly() {
   pthread_mutex_lock(&mutex_);
-  timespec due;
-  clock_gettime(CLOCK_MONOTONIC, &due);
-  while (!stopping_) {
-    const long long nanoseconds = due.tv_nsec + interval_.count() % 1000 * 1000000LL;
-    due.tv_sec += static_cast<time_t>(interval_.count() / 1000 + nanoseconds / 1000000000);
-    due.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
-    while (!stopping_ && pthread_cond_timedwait(&stopAsked_, &mutex_, &due) == 0) {
+  while (!ending_) {
+    if (!task_) {
+      pthread_cond_wait(&changed_, &mutex_);
+      continue;
     }
-    if (stopping_) break;
-    pthread_mutex_unlock(&mutex_);
-    task_();
-    pthread_mutex_lock(&mutex_);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec due = After(now, interval_);
+    // Woken early (the task changed, or for no reason), the wait starts over.
+    if (pthread_cond_timedwait(&changed_, &mutex_, &due) == ETIMEDOUT && task_ && !ending_) {
+      task_();
+    }
   }
   pthread_mutex_unlock(&mutex_);
 }

@@ -34,34 +34,63 @@ void BackgroundTask::Wait() {
   running_ = false;
 }
 
-RepeatingTask::RepeatingTask() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+RepeatingTask::RepeatingTask(std::chrono::milliseconds interval)
+    : interval_(interval),
+      changed_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      guard_(new CRITICAL_SECTION) {
+  InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(guard_));
+  HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (changed_ == nullptr || running == nullptr) return;
+  task_ = [running] { SetEvent(running); };  // run once, at the start
+  thread_ = CreateThread(nullptr, 0, RunRepeatingTask, this, 0, nullptr);
+  started_ = thread_ != nullptr;
+  // The thread has started once its code runs: the modules loaded by then have seen it.
+  if (started_) WaitForSingleObject(running, INFINITE);
+  CloseHandle(running);
+}
 
 RepeatingTask::~RepeatingTask() {
-  Stop();
-  if (stop_ != nullptr) CloseHandle(stop_);
+  auto* guard = static_cast<CRITICAL_SECTION*>(guard_);
+  if (started_) {
+    EnterCriticalSection(guard);
+    ending_ = true;
+    LeaveCriticalSection(guard);
+    SetEvent(changed_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  if (changed_ != nullptr) CloseHandle(changed_);
+  DeleteCriticalSection(guard);
+  delete guard;
 }
 
-void RepeatingTask::Start(std::chrono::milliseconds interval, std::function<void()> task) {
-  Stop();
-  if (stop_ == nullptr) return;
+void RepeatingTask::Run(std::function<void()> task) {
+  auto* guard = static_cast<CRITICAL_SECTION*>(guard_);
+  EnterCriticalSection(guard);
   task_ = std::move(task);
-  interval_ = interval;
-  ResetEvent(stop_);
-  thread_ = CreateThread(nullptr, 0, RunRepeatingTask, this, 0, nullptr);
-  running_ = thread_ != nullptr;
+  LeaveCriticalSection(guard);
+  SetEvent(changed_);
 }
 
-void RepeatingTask::Stop() {
-  if (!running_) return;
-  SetEvent(stop_);
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  thread_ = nullptr;
-  running_ = false;
+void RepeatingTask::Pause() {
+  auto* guard = static_cast<CRITICAL_SECTION*>(guard_);
+  EnterCriticalSection(guard);  // the task runs inside it
+  task_ = nullptr;
+  LeaveCriticalSection(guard);
 }
 
 void RepeatingTask::RunRepeatedly() {
-  while (WaitForSingleObject(stop_, static_cast<DWORD>(interval_.count())) == WAIT_TIMEOUT) {
-    task_();
+  auto* guard = static_cast<CRITICAL_SECTION*>(guard_);
+  EnterCriticalSection(guard);
+  task_();  // the start, told to the constructor
+  task_ = nullptr;
+  for (bool waitForTask = true; !ending_;) {
+    LeaveCriticalSection(guard);
+    const DWORD waited = WaitForSingleObject(
+        changed_, waitForTask ? INFINITE : static_cast<DWORD>(interval_.count()));
+    EnterCriticalSection(guard);
+    if (waited == WAIT_TIMEOUT && task_ && !ending_) task_();
+    waitForTask = !task_;
   }
+  LeaveCriticalSection(guard);
 }

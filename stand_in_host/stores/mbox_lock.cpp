@@ -75,8 +75,7 @@ bool BreakIfStale(const std::string& path) {
 
 }  // namespace
 
-std::string DotLock::Take(const std::string& mbox, LockDeadline deadline,
-                          std::chrono::milliseconds touchEvery) {
+std::string DotLock::Take(const std::string& mbox, LockDeadline deadline) {
   const std::string path = mbox + ".lock";
   bool unwritable = false;
   const Wait wait = WaitFor(
@@ -89,7 +88,7 @@ std::string DotLock::Take(const std::string& mbox, LockDeadline deadline,
   if (wait == Wait::kTaken) {
     path_ = path;
     identity_ = IdentityOf(path);
-    toucher_.Start(touchEvery, [this] { TouchFile(path_); });
+    toucher_.Run([this] { TouchFile(path_); });
     return {};
   }
   if (wait == Wait::kFailed && unwritable) return {};
@@ -100,7 +99,7 @@ std::string DotLock::Take(const std::string& mbox, LockDeadline deadline,
 
 void DotLock::Release() {
   if (path_.empty()) return;
-  toucher_.Stop();
+  toucher_.Pause();
   if (identity_ && IdentityOf(path_) == identity_) RemoveFile(path_);
   path_.clear();
   identity_.reset();

@@ -15,7 +15,10 @@ using LockDeadline = std::chrono::steady_clock::time_point;
 // FILE.lock, held for as long as this lives (or until Release).
 class DotLock {
  public:
-  DotLock() = default;
+  // While the lock is held it is touched every `touchEvery`, however long the split waits
+  // meanwhile, so that no program takes it for one left stale. The thread that touches it
+  // starts here: a store is made before the plug-in is loaded.
+  explicit DotLock(std::chrono::milliseconds touchEvery) : toucher_(touchEvery) {}
   DotLock(const DotLock&) = delete;
   DotLock& operator=(const DotLock&) = delete;
   ~DotLock() { Release(); }
@@ -26,10 +29,8 @@ class DotLock {
   // text, empty on success.
   // A lock left by a program that was killed or crashed (its process gone from this host,
   // or, where that cannot be told, the lock untouched for minutes) is removed, with a
-  // notice, and taken. While the lock is held it is touched every `touchEvery`, however
-  // long the split waits meanwhile, so that no program takes it for one left stale.
-  std::string Take(const std::string& mbox, LockDeadline deadline,
-                   std::chrono::milliseconds touchEvery);
+  // notice, and taken.
+  std::string Take(const std::string& mbox, LockDeadline deadline);
   // Removes the lock file, if it is still the one this took.
   void Release();
 

@@ -40,19 +40,17 @@ class MboxStore : public MessageStore {
         lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
         flush_(settings.flushToDisk),
         lockWait_(settings.lockWaitMilliseconds),
-        touchLockEvery_(settings.lockTouchMilliseconds > 0
-                            ? std::chrono::milliseconds(settings.lockTouchMilliseconds)
-                            : kTouchDotLockEvery),
-        date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))) {}
+        date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))),
+        dotLock_(settings.lockTouchMilliseconds > 0
+                     ? std::chrono::milliseconds(settings.lockTouchMilliseconds)
+                     : kTouchDotLockEvery) {}
 
   std::string Open() override {
     // A link is followed before anything is locked: the other mail tools lock the file it
     // leads to, under that file's name.
     path_ = FollowLinks(named_);
     const LockDeadline deadline = std::chrono::steady_clock::now() + lockWait_;
-    if (std::string error = dotLock_.Take(path_, deadline, touchLockEvery_); !error.empty()) {
-      return error;
-    }
+    if (std::string error = dotLock_.Take(path_, deadline); !error.empty()) return error;
     newName_ = !NameExists(path_);
     file_ = OpenForAppending(path_);
     if (!file_.IsOpen()) return FileError(path_);
@@ -157,7 +155,6 @@ class MboxStore : public MessageStore {
   std::string lineEnd_;
   bool flush_;
   std::chrono::milliseconds lockWait_;
-  std::chrono::milliseconds touchLockEvery_;
   std::string date_;
   DotLock dotLock_;
   SystemFile file_;
