@@ -111,8 +111,8 @@ int WINAPI RecordedMessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT style
   return answer;
 }
 
-// The start of the module's image, as its headers give it (the module's handle points
-// there), and a part of it at `offset`.
+// The part of the module's image `offset` bytes from its start: a module's handle is the
+// address its image starts at.
 template <typename Part>
 Part* InImage(HMODULE module, DWORD offset) {
   return reinterpret_cast<Part*>(reinterpret_cast<BYTE*>(module) + offset);

@@ -40,13 +40,17 @@ RepeatingTask::RepeatingTask(std::chrono::milliseconds interval)
       guard_(new CRITICAL_SECTION) {
   InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(guard_));
   HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (changed_ == nullptr || running == nullptr) return;
+  if (running == nullptr) return;
   task_ = [running] { SetEvent(running); };  // run once, at the start
-  thread_ = CreateThread(nullptr, 0, RunRepeatingTask, this, 0, nullptr);
+  if (changed_ != nullptr) thread_ = CreateThread(nullptr, 0, RunRepeatingTask, this, 0, nullptr);
   started_ = thread_ != nullptr;
   // The thread has started once its code runs: the modules loaded by then have seen it.
-  if (started_) WaitForSingleObject(running, INFINITE);
-  CloseHandle(running);
+  if (started_) {
+    WaitForSingleObject(running, INFINITE);
+  } else {
+    task_ = nullptr;
+  }
+  CloseHandle(running);  // the thread is done with it once it is set
 }
 
 RepeatingTask::~RepeatingTask() {
