@@ -141,13 +141,17 @@ bool IsRfc822Date(std::string_view text) {
   return date.AtEnd();
 }
 
-std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+bool OpensAsFmlMboxText(std::string_view text) {
+  if (text.empty()) return false;
   const TextLine first = LineAt(text, 0);
   const std::optional<FromLine> opening = ReadFromLine(first.content);
-  if (!opening || !IsRfc822Date(opening->rest) || !ArticleHeaderAt(text, first.next)) {
-    return std::nullopt;
-  }
+  return opening && IsRfc822Date(opening->rest) && ArticleHeaderAt(text, first.next);
+}
+
+std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
+  if (!OpensAsFmlMboxText(text)) return std::nullopt;
+  const TextLine first = LineAt(text, 0);
+  const std::optional<FromLine> opening = ReadFromLine(first.content);
   TextDigestPosts found;
   std::size_t articleStart = first.next;
   for (std::size_t at = first.next; at < text.size();) {

@@ -34,5 +34,10 @@ bool IsRfc822Date(std::string_view date);
 // does not start so, or its first article has no header with a From field.
 std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text);
 
+// Whether `text` begins as FindFmlMboxPosts() requires: a line "From ADDRESS DATE" of an
+// RFC 822 date, then a header with a From field. Enough of a text to tell whether the whole
+// would be fml's digest.
+bool OpensAsFmlMboxText(std::string_view text);
+
 // The row of the layout table: each article stored byte for byte.
 extern const DigestLayout kFmlMboxLayout;

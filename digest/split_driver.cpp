@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "digest/digest_layouts.h"
+#include "digest/memory_budget.h"
 #include "digest/message_texts.h"
 #include "digest/message_writer.h"
 #include "digest/shift_jis.h"
@@ -146,6 +147,9 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     statement = StatementOf(detection, body);
   } catch (const std::bad_alloc&) {
     output.Show(mallocFailed);
+    return;
+  } catch (const DigestTooLarge&) {
+    output.Show({kResultTitle, kDigestTooLargeText, OutcomeIcon::kWarning});
     return;
   }
   MessageWriter work(size);

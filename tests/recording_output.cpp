@@ -62,6 +62,10 @@ RecordedOutcome DigestPartOutcome() {
   return {kResultTitle, kDigestPartText, OutcomeIcon::kWarning};
 }
 
+RecordedOutcome DigestTooLargeOutcome() {
+  return {kResultTitle, kDigestTooLargeText, OutcomeIcon::kWarning};
+}
+
 void PrintTo(const RecordedOutcome& outcome, std::ostream* out) {
   *out << outcome.title << " (icon " << static_cast<int>(outcome.icon) << "): " << outcome.text;
 }

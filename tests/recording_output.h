@@ -50,3 +50,6 @@ RecordedOutcome NotADigestOutcome();
 // `stated`, and of one mail of a digest sent in several.
 RecordedOutcome CountMismatchOutcome(int count, int stated);
 RecordedOutcome DigestPartOutcome();
+
+// The outcome of a digest that would take more memory to split than the split may.
+RecordedOutcome DigestTooLargeOutcome();
