@@ -135,4 +135,4 @@ std::optional<std::string> InflatedDigestText(std::string_view body) {
 }
 
 const DigestLayout kFmlGzipLayout =
-    FoundPostsLayout("fml compressed digest", IsFmlGzipDigest, StorePostAsFound);
+    FoundPostsLayout("fml compressed digest", IsFmlGzipDigest, StoreFmlArticle);

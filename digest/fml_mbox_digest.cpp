@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "digest/encoded_words.h"
 #include "digest/found_posts.h"
 #include "digest/text_lines.h"
 
@@ -167,5 +168,10 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
   return found;
 }
 
+void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work) {
+  work.Put(WithEncodedHeaderValues(article, PostCharset(article, found.Text().charset),
+                                   HeaderValues::kAsSent));
+}
+
 const DigestLayout kFmlMboxLayout =
-    FoundPostsLayout("fml plain digest", IsFmlMboxDigest, StorePostAsFound);
+    FoundPostsLayout("fml plain digest", IsFmlMboxDigest, StoreFmlArticle);

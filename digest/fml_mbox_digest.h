@@ -39,5 +39,9 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text);
 // would be fml's digest.
 bool OpensAsFmlMboxText(std::string_view text);
 
-// The row of the layout table: each article stored byte for byte.
+// Stores an article of fml's plain digest: byte for byte, but for the header values fml
+// decoded (ISO-2022-JP escapes, 8-bit bytes), which are written as encoded words.
+void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work);
+
+// The row of the layout table: each article stored as StoreFmlArticle() stores it.
 extern const DigestLayout kFmlMboxLayout;

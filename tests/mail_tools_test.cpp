@@ -6,6 +6,9 @@
 
 namespace {
 
+// "山田" in UTF-8.
+const std::string kYamadaUtf8 = "\xe5\xb1\xb1\xe7\x94\xb0";
+
 // A digest with what mbox readers stumble over: "From " lines in a body, quoted ones,
 // Shift-JIS text whose second bytes are those of "\" and "@", a post without a final line end.
 std::string AwkwardDigest() {
@@ -101,6 +104,23 @@ class MailToolsTest : public HostProgram {
   }
 };
 
+// Python's email package (its default policy) reading each message of a Maildir, in the
+// order they were stored: its Subject, its From as display name and address, its Keywords,
+// its body's charset and text, and how many defects it found in the header and the body.
+const std::string kReadWithPythonEmail = R"(import email, email.policy, os, sys
+folder = os.path.join(sys.argv[1], "new")
+for name in sorted(os.listdir(folder)):
+    with open(os.path.join(folder, name), "rb") as file:
+        message = email.message_from_binary_file(file, policy=email.policy.default)
+    sender = message["From"].addresses[0]
+    defects = len(message.defects) + sum(len(value.defects) for _, value in message.items())
+    print("Subject:", message["Subject"])
+    print("From:", sender.display_name, "|", sender.addr_spec)
+    print("Keywords:", message["Keywords"] or "")
+    print("Body:", message.get_content_charset(), message.get_content().strip())
+    print("Defects:", defects)
+)";
+
 std::vector<std::string> Each(const std::vector<std::string>& messages,
                               std::string (*change)(const std::string&)) {
   std::vector<std::string> changed;
@@ -158,6 +178,57 @@ TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
       fs::remove_all(Path("python"));
       EXPECT_EQ(PythonMailbox("maildir", "maildir"), inMaildir) << "mailbox.Maildir";
     }
+  }
+}
+
+// Header values that a digest decoded (ISO-2022-JP escapes, 8-bit bytes), as Python's email
+// reads them once stored: each as its text, and the header without a defect.
+TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
+  const std::string jisYamada = "\x1b$B;3ED\x1b(B";
+  const std::string jisTest = "\x1b$B%F%9%H\x1b(B";
+  const std::string fmlFromLine = "From elena-admin@example.org Mon, 21 Dec 2026 19:15:56 +0900\n";
+  const struct {
+    const char* name;
+    std::string digest;
+    std::string read;
+  } cases[] = {
+      {"fml's plain digest, Subject and From decoded to ISO-2022-JP",
+       "From: elena-admin@example.org\nTo: elena@example.org\nSubject: Digest Articles 1-2 "
+       "(1/1) (elena ML)\nX-ML-Name: elena\n\n" +
+           fmlFromLine + "From: " + jisYamada + " <yamada@example.jp>\nSubject: [elena:00001] " +
+           jisTest + "\nMessage-ID: <1@example.jp>\nX-Mail-Count: 00001\n\none\n" + fmlFromLine +
+           "From: \x1b$B;3ED<t@example.jp>\nSubject: [elena:00002] \x1b(I6^\x1b(B\n"
+           "Message-ID: <2@example.jp>\nX-Mail-Count: 00002\n\ntwo\n",
+       "Subject: [elena:00001] テスト\nFrom: 山田 | yamada@example.jp\nKeywords: \n"
+       "Body: None one\nDefects: 0\n"
+       "Subject: [elena:00002] ガ\nFrom: 山田 | t@example.jp\nKeywords: \n"
+       "Body: None two\nDefects: 0\n"},
+      {"Mailman's plain digest in ISO-2022-JP, a post of it in UTF-8",
+       "From: elena-request@example.org\nTo: elena@example.org\nSubject: elena Digest, Vol 1, "
+       "Issue 2\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n"
+       "Today's Topics:\n\n   1. about =?utf-8?q?x?= (Anne)\n   2. " +
+           jisTest + " (Taro)\n\n" + std::string(70, '-') +
+           "\n\nMessage: 1\nDate: Mon, 21 Dec 2026 10:00:00 +0900\nFrom: Anne "
+           "<anne@example.org>\nSubject: about =?utf-8?q?x?=\nMessage-ID: <1@example.org>\n"
+           "Keywords: \x1b$BF|K\\\x1b(B, palm\n\none\n\n" +
+           std::string(30, '-') + "\n\nMessage: 2\nFrom: " + kYamadaUtf8 +
+           "<t@example.jp>\nSubject: " + jisTest +
+           "\nMessage-ID: <2@example.org>\n\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n\n" +
+           std::string(30, '-') + "\n\nEnd of elena Digest, Vol 1, Issue 2\n" +
+           std::string(35, '*') + "\n",
+       "Subject: about =?utf-8?q?x?=\nFrom: Anne | anne@example.org\nKeywords: 日本, palm\n"
+       "Body: iso-2022-jp one\nDefects: 0\n"
+       "Subject: テスト\nFrom: 山田 | t@example.jp\nKeywords: \nBody: utf-8 日本語\nDefects: 0\n"},
+  };
+  WriteFile(Path("read-with-email.py"), kReadWithPythonEmail);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("maildir"));
+    WriteFile(Path("digest.eml"), c.digest);
+    const HostRun run = Host("split --folder maildir digest.eml");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Shell("/usr/bin/python3 read-with-email.py maildir > read.txt"), 0);
+    EXPECT_EQ(ReadFile(Path("read.txt")), c.read);
   }
 }
 
