@@ -93,15 +93,7 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
 }
 
 // The decimal number at the start of `text`, which is moved past it.
-std::optional<int> TakeNumber(std::string_view& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
-  text.remove_prefix(digits);
-  return value;
-}
+std::optional<int> TakeNumber(std::string_view& text) { return TakeDecimal(text, kMaxDigits); }
 
 // How many numbers run from `first` to `last`; none when they run backwards.
 std::optional<int> RangeSize(int first, int last) {

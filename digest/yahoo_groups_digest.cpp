@@ -38,15 +38,7 @@ struct NumberLine {
 // Larger numbers are no post numbers; the limit keeps them in an int.
 constexpr std::size_t kMaxDigits = 6;
 
-std::optional<int> TakeNumber(std::string_view& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
-  text.remove_prefix(digits);
-  return value;
-}
+std::optional<int> TakeNumber(std::string_view& text) { return TakeDecimal(text, kMaxDigits); }
 
 // "1a. Subject", "2.1. Subject" or "3. Subject".
 std::optional<NumberLine> ReadNumberLine(std::string_view line) {
