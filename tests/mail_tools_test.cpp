@@ -219,6 +219,22 @@ TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
        "Subject: about =?utf-8?q?x?=\nFrom: Anne | anne@example.org\nKeywords: 日本, palm\n"
        "Body: iso-2022-jp one\nDefects: 0\n"
        "Subject: テスト\nFrom: 山田 | t@example.jp\nKeywords: \nBody: utf-8 日本語\nDefects: 0\n"},
+      {"fml's RFC 1153 digest in ISO-2022-JP, an article of it in UTF-8",
+       "From: elena-admin@example.org\nTo: elena@example.org\nSubject: Digest Articles 1-2 "
+       "(1/1) (elena ML)\nContent-Type: text/plain; charset=iso-2022-jp\n\n"
+       "(elena ML) DIGEST\tMon, 21 Dec 2026 19:15:56 +0900\tVolume 1: Issue 3\n\n"
+       "Today's Topics:\n\n" +
+           std::string(70, '-') + "\n\nFrom: " + jisYamada +
+           " <yamada@example.jp>\nSubject: [elena:00001] " + jisTest +
+           "\nMessage-ID: <1@example.jp>\n\n\x1b$BF|K\\\x1b(B\n\n" + std::string(30, '-') +
+           "\n\nFrom: Anne <anne@example.org>\nSubject: [elena:00002] two\nMessage-ID: "
+           "<2@example.jp>\n\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n\n" +
+           std::string(30, '-') + "\n\nEnd of (elena ML) Digest V1 Issue #3\n" +
+           std::string(36, '*') + "\n",
+       "Subject: [elena:00001] テスト\nFrom: 山田 | yamada@example.jp\nKeywords: \n"
+       "Body: iso-2022-jp 日本\nDefects: 0\n"
+       "Subject: [elena:00002] two\nFrom: Anne | anne@example.org\nKeywords: \n"
+       "Body: utf-8 日本語\nDefects: 0\n"},
   };
   WriteFile(Path("read-with-email.py"), kReadWithPythonEmail);
   for (const auto& c : cases) {
