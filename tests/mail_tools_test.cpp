@@ -65,23 +65,26 @@ class MailToolsTest : public HostProgram {
     return messages;
   }
 
-  // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal).
+  // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal);
+  // `decoded`: as mutt shows it, its header values decoded into UTF-8.
   // Its `folder` and `spoolfile` are the test's own: mutt's default folder, ~/Mail, would
   // make it first ask whether to create it, and that prompt would eat the keys pushed.
-  std::vector<std::string> Mutt(const std::string& folder) {
+  std::vector<std::string> Mutt(const std::string& folder, bool decoded = false) {
     fs::create_directories(Path("mutt"));
     WriteFile(Path("save-message"),
               "#!/bin/sh\nn=$(ls \"$1\" | wc -l)\ncat > \"$1/$(printf %06d $n)\"\n");
     fs::permissions(Path("save-message"), fs::perms::owner_all);
     const std::string folders =
         "set folder=\"" + Path("home/Mail").string() + "\" spoolfile=\"" + folder + "\"\n";
-    WriteFile(Path("muttrc"), folders +
-                                  "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
-                                  "set sort=mailbox-order quit=yes move=no\n"
-                                  "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
-                                  Path("save-message").string() + " " + Path("mutt").string() +
-                                  "<enter><quit>\"\n");
-    EXPECT_EQ(Shell("TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
+    WriteFile(Path("muttrc"),
+              folders + (decoded ? "set pipe_decode=yes charset=utf-8\n" : "set pipe_decode=no\n") +
+                  "set pipe_split=yes pipe_sep=\"\" wait_key=no\n"
+                  "set sort=mailbox-order quit=yes move=no\n"
+                  "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
+                  Path("save-message").string() + " " + Path("mutt").string() +
+                  "<enter><quit>\"\n");
+    EXPECT_EQ(Shell(std::string(decoded ? "LANG=C.UTF-8 " : "") +
+                    "TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
                     "\" /dev/null >/dev/null"),
               0);
     return Files("mutt");
@@ -181,16 +184,29 @@ TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
   }
 }
 
+// The From and Subject lines of a message, as a reader shows it.
+std::string FromAndSubjectLines(const std::string& message) {
+  std::string lines;
+  for (std::size_t at = 0, end; (end = message.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (end == at) break;
+    const std::string line = message.substr(at, end - at + 1);
+    if (line.starts_with("From: ") || line.starts_with("Subject: ")) lines += line;
+  }
+  return lines;
+}
+
 // Header values that a digest decoded (ISO-2022-JP escapes, 8-bit bytes), as Python's email
-// reads them once stored: each as its text, and the header without a defect.
-TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
+// reads them once stored (each as its text, and the header without a defect) and as mutt
+// shows them.
+TEST_F(MailToolsTest, ReadersShowTheDecodedHeaderValuesAsTheirText) {
   const std::string jisYamada = "\x1b$B;3ED\x1b(B";
   const std::string jisTest = "\x1b$B%F%9%H\x1b(B";
   const std::string fmlFromLine = "From elena-admin@example.org Mon, 21 Dec 2026 19:15:56 +0900\n";
   const struct {
     const char* name;
     std::string digest;
-    std::string read;
+    std::string read;                // by Python
+    std::vector<std::string> shown;  // by mutt, each message's From and Subject
   } cases[] = {
       {"fml's plain digest, Subject and From decoded to ISO-2022-JP",
        "From: elena-admin@example.org\nTo: elena@example.org\nSubject: Digest Articles 1-2 "
@@ -202,7 +218,9 @@ TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
        "Subject: [elena:00001] テスト\nFrom: 山田 | yamada@example.jp\nKeywords: \n"
        "Body: None one\nDefects: 0\n"
        "Subject: [elena:00002] ガ\nFrom: 山田 | t@example.jp\nKeywords: \n"
-       "Body: None two\nDefects: 0\n"},
+       "Body: None two\nDefects: 0\n",
+       {"From: 山田 <yamada@example.jp>\nSubject: [elena:00001] テスト\n",
+        "From: 山田 <t@example.jp>\nSubject: [elena:00002] ガ\n"}},
       {"Mailman's plain digest in ISO-2022-JP, a post of it in UTF-8",
        "From: elena-request@example.org\nTo: elena@example.org\nSubject: elena Digest, Vol 1, "
        "Issue 2\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n"
@@ -218,7 +236,9 @@ TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
            std::string(35, '*') + "\n",
        "Subject: about =?utf-8?q?x?=\nFrom: Anne | anne@example.org\nKeywords: 日本, palm\n"
        "Body: iso-2022-jp one\nDefects: 0\n"
-       "Subject: テスト\nFrom: 山田 | t@example.jp\nKeywords: \nBody: utf-8 日本語\nDefects: 0\n"},
+       "Subject: テスト\nFrom: 山田 | t@example.jp\nKeywords: \nBody: utf-8 日本語\nDefects: 0\n",
+       {"From: Anne <anne@example.org>\nSubject: about =?utf-8?q?x?=\n",
+        "From: 山田 <t@example.jp>\nSubject: テスト\n"}},
       {"fml's RFC 1153 digest in ISO-2022-JP, an article of it in UTF-8",
        "From: elena-admin@example.org\nTo: elena@example.org\nSubject: Digest Articles 1-2 "
        "(1/1) (elena ML)\nContent-Type: text/plain; charset=iso-2022-jp\n\n"
@@ -234,7 +254,9 @@ TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
        "Subject: [elena:00001] テスト\nFrom: 山田 | yamada@example.jp\nKeywords: \n"
        "Body: iso-2022-jp 日本\nDefects: 0\n"
        "Subject: [elena:00002] two\nFrom: Anne | anne@example.org\nKeywords: \n"
-       "Body: utf-8 日本語\nDefects: 0\n"},
+       "Body: utf-8 日本語\nDefects: 0\n",
+       {"From: 山田 <yamada@example.jp>\nSubject: [elena:00001] テスト\n",
+        "From: Anne <anne@example.org>\nSubject: [elena:00002] two\n"}},
   };
   WriteFile(Path("read-with-email.py"), kReadWithPythonEmail);
   for (const auto& c : cases) {
@@ -245,6 +267,9 @@ TEST_F(MailToolsTest, PythonReadsTheDecodedHeaderValuesAsTheirText) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(Shell("/usr/bin/python3 read-with-email.py maildir > read.txt"), 0);
     EXPECT_EQ(ReadFile(Path("read.txt")), c.read);
+    fs::remove_all(Path("mutt"));
+    // mutt lists a Maildir in the order of its directory's entries.
+    EXPECT_EQ(Sorted(Each(Mutt("maildir", true), FromAndSubjectLines)), Sorted(c.shown)) << "mutt";
   }
 }
 
