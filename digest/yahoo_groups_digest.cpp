@@ -1,5 +1,6 @@
 #include "digest/yahoo_groups_digest.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -98,6 +99,9 @@ struct Zone {
 constexpr std::array<Zone, 4> kZones = {
     {{"PST", "-0800"}, {"PDT", "-0700"}, {"GMT", "+0000"}, {"UTC", "+0000"}}};
 
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 // "Sun Jan 4, 2015 10:08 pm ((PST))" as RFC 5322 writes it: "Sun, 4 Jan 2015 22:08:00
 // -0800". None for a date in any other form, or of another zone.
 std::optional<std::string> Rfc5322Date(std::string_view value) {
@@ -107,7 +111,9 @@ std::optional<std::string> Rfc5322Date(std::string_view value) {
   int date, year, hour, minute, end = 0;
   if (std::sscanf(text.c_str(), "%3[A-Za-z] %3[A-Za-z] %2d, %4d %2d:%2d %2[apm] ((%3[A-Z]))%n", day,
                   month, &date, &year, &hour, &minute, half, zone, &end) != 8 ||
-      static_cast<std::size_t>(end) != text.size() || hour < 1 || hour > 12 || minute > 59) {
+      static_cast<std::size_t>(end) != text.size() || date < 1 || date > 31 || hour < 1 ||
+      hour > 12 || minute < 0 || minute > 59 || year < 1970 ||
+      std::find(kMonths.begin(), kMonths.end(), std::string_view(month)) == kMonths.end()) {
     return std::nullopt;
   }
   const std::string_view halfOfDay = half;

@@ -133,6 +133,9 @@ TEST(YahooGroupsDigest, SenderAndDateAsTheDigestGivesThem) {
       {"a nickname alone, and a zone not known: as they stand", "anne_o",
        "Tue Jul 7, 2015 12:01 pm ((CET))",
        "From: anne_o\nDate: Tue Jul 7, 2015 12:01 pm ((CET))\n"},
+      {"a month no calendar has: as it stands", "anne@example.org",
+       "Sun Foo 4, 2015 10:08 pm ((PST))",
+       "From: anne@example.org\nDate: Sun Foo 4, 2015 10:08 pm ((PST))\n"},
       {"a mailbox already", "Anne <anne@example.org>", "yesterday",
        "From: Anne <anne@example.org>\nDate: yesterday\n"},
   };
