@@ -5,6 +5,7 @@
 
 #include "digest/encoded_words.h"
 #include "digest/found_posts.h"
+#include "digest/message_header.h"
 #include "digest/text_lines.h"
 
 namespace {
@@ -169,8 +170,12 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
 }
 
 void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work) {
-  work.Put(WithEncodedHeaderValues(article, PostCharset(article, found.Text().charset),
+  // The header alone is rewritten, so that no copy of the body is made beside the one
+  // stored: an article of a compressed digest may be most of its inflated text.
+  const std::string_view header = SplitAtEmptyLine(article).header;
+  work.Put(WithEncodedHeaderValues(header, PostCharset(article, found.Text().charset),
                                    HeaderValues::kAsSent));
+  work.Put(article.substr(header.size()));
 }
 
 const DigestLayout kFmlMboxLayout =
