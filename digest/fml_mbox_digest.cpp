@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "digest/encoded_words.h"
 #include "digest/found_posts.h"
+#include "digest/message_header.h"
 #include "digest/text_lines.h"
 
 namespace {
@@ -141,13 +143,17 @@ bool IsRfc822Date(std::string_view text) {
   return date.AtEnd();
 }
 
-std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+bool OpensAsFmlMboxText(std::string_view text) {
+  if (text.empty()) return false;
   const TextLine first = LineAt(text, 0);
   const std::optional<FromLine> opening = ReadFromLine(first.content);
-  if (!opening || !IsRfc822Date(opening->rest) || !ArticleHeaderAt(text, first.next)) {
-    return std::nullopt;
-  }
+  return opening && IsRfc822Date(opening->rest) && ArticleHeaderAt(text, first.next);
+}
+
+std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
+  if (!OpensAsFmlMboxText(text)) return std::nullopt;
+  const TextLine first = LineAt(text, 0);
+  const std::optional<FromLine> opening = ReadFromLine(first.content);
   TextDigestPosts found;
   std::size_t articleStart = first.next;
   for (std::size_t at = first.next; at < text.size();) {
@@ -163,5 +169,14 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
   return found;
 }
 
+void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work) {
+  // The header alone is rewritten, so that no copy of the body is made beside the one
+  // stored: an article of a compressed digest may be most of its inflated text.
+  const std::string_view header = SplitAtEmptyLine(article).header;
+  work.Put(WithEncodedHeaderValues(header, PostCharset(article, found.Text().charset),
+                                   HeaderValues::kAsSent));
+  work.Put(article.substr(header.size()));
+}
+
 const DigestLayout kFmlMboxLayout =
-    FoundPostsLayout("fml plain digest", IsFmlMboxDigest, StorePostAsFound);
+    FoundPostsLayout("fml plain digest", IsFmlMboxDigest, StoreFmlArticle);

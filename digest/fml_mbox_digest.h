@@ -34,5 +34,14 @@ bool IsRfc822Date(std::string_view date);
 // does not start so, or its first article has no header with a From field.
 std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text);
 
-// The row of the layout table: each article stored byte for byte.
+// Whether `text` begins as FindFmlMboxPosts() requires: a line "From ADDRESS DATE" of an
+// RFC 822 date, then a header with a From field. Enough of a text to tell whether the whole
+// would be fml's digest.
+bool OpensAsFmlMboxText(std::string_view text);
+
+// Stores an article of fml's plain digest: byte for byte, but for the header values fml
+// decoded (ISO-2022-JP escapes, 8-bit bytes), which are written as encoded words.
+void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work);
+
+// The row of the layout table: each article stored as StoreFmlArticle() stores it.
 extern const DigestLayout kFmlMboxLayout;

@@ -89,11 +89,7 @@ bool HoldsAtLineEnd(std::string_view text, std::string_view wanted) {
 
 bool IsListServiceHeader(std::string_view header, std::string_view /*body*/,
                          const DetectionSettings& settings, FoundPosts& /*found*/) {
-  const std::string_view fromTo = HeaderFromToLineOn(header);
-  for (const std::string& domain : settings.listServiceDomains) {
-    if (HoldsAtLineEnd(fromTo, domain)) return true;
-  }
-  return false;
+  return NamesListService(header, settings);
 }
 
 const char* FindFirstListServiceMessage(const Detection& /*detection*/, std::string_view body) {
@@ -103,6 +99,14 @@ const char* FindFirstListServiceMessage(const Detection& /*detection*/, std::str
 }
 
 }  // namespace
+
+bool NamesListService(std::string_view header, const DetectionSettings& settings) {
+  const std::string_view fromTo = HeaderFromToLineOn(header);
+  for (const std::string& domain : settings.listServiceDomains) {
+    if (HoldsAtLineEnd(fromTo, domain)) return true;
+  }
+  return false;
+}
 
 const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
                                    const char*& next) {

@@ -107,26 +107,46 @@ std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_vie
 
 namespace {
 
-// The last field line of a post's header (its continuation lines left out); none when the
-// header has no field.
-std::optional<TextLine> LastFieldLine(std::string_view post) {
+// The first and the last field line of a post's header (continuation lines left out); none
+// when the header has no field.
+struct OuterFieldLines {
+  TextLine first;
+  TextLine last;
+};
+
+std::optional<OuterFieldLines> OuterFieldLinesOf(std::string_view post) {
   const std::string_view header = SplitAtEmptyLine(post).header;
-  std::optional<TextLine> last;
+  std::optional<OuterFieldLines> lines;
   for (std::size_t at = 0; at < header.size();) {
     const TextLine line = LineAt(header, at);
     at = line.next;
-    if (!IsContinuationLine(line.content)) last = line;
+    if (IsContinuationLine(line.content)) continue;
+    if (!lines) lines = OuterFieldLines{line, line};
+    lines->last = line;
   }
-  return last;
+  return lines;
 }
 
-// Mailman's MIME digest, by Mailman's own marks: every post's header ends with its number
-// field, the posts numbered 1, 2, 3 ... in order. A "Message" field a post of another
-// digest happens to carry is the post's own and stays.
+// Mailman's number field in the post's header: its last field (Mailman 2.1 and 3) or its
+// first (Mailman 2.0), numbering it `number`, or any number when that is 0.
+std::optional<TextLine> NumberField(std::string_view post, std::size_t number) {
+  const std::optional<OuterFieldLines> lines = OuterFieldLinesOf(post);
+  if (!lines) return std::nullopt;
+  for (const TextLine& line : {lines->last, lines->first}) {
+    if (number == 0 ? IsMailmanNumberField(line.content)
+                    : IsMailmanNumberLine(line.content, number)) {
+      return line;
+    }
+  }
+  return std::nullopt;
+}
+
+// Mailman's MIME digest, by Mailman's own marks: every post's header ends (or, from Mailman
+// 2.0, begins) with its number field, the posts numbered 1, 2, 3 ... in order. A "Message"
+// field a post of another digest happens to carry is the post's own and stays.
 bool IsNumberedByMailman(const std::vector<std::string_view>& posts) {
   for (std::size_t i = 0; i < posts.size(); ++i) {
-    const std::optional<TextLine> last = LastFieldLine(posts[i]);
-    if (!last || !IsMailmanNumberLine(last->content, i + 1)) return false;
+    if (!NumberField(posts[i], i + 1)) return false;
   }
   return true;
 }
@@ -140,11 +160,11 @@ bool IsMimeDigestOf(std::string_view header, std::string_view body,
   return true;
 }
 
-// The post byte for byte without the number field Mailman added to the end of its header,
-// which numbers it in the digest and is no field of the post.
+// The post byte for byte without the number field Mailman added to its header, which
+// numbers it in the digest and is no field of the post.
 void StorePostWithoutNumberField(std::string_view post, const FoundPosts& /*found*/,
                                  MessageWriter& work) {
-  const std::optional<TextLine> number = LastFieldLine(post);
+  const std::optional<TextLine> number = NumberField(post, 0);
   if (!number) {
     work.Put(post);
     return;

@@ -250,9 +250,9 @@ std::string_view WithoutNumberLine(std::string_view post) {
 // into it too, but keeps the post's own Content-Type (multipart/mixed with its boundary,
 // another charset) above it: the post is labelled as the text it now is.
 void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
-  const std::string_view charset = found.Text().charset;
+  const std::string_view charset = PostCharset(post, found.Text().charset);
   work.Put(WithEncodedHeaderValues(WithPlainTextMimeFields(WithoutNumberLine(post), charset),
-                                   charset));
+                                   charset, HeaderValues::kDecoded));
 }
 
 // The digests that copy each post as it was sent (ezmlm-idx, fml, Sympa, Majordomo,
@@ -261,11 +261,13 @@ void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageW
 // charset, where the digest names one. Header values they decoded into it are encoded again.
 std::string StoredCopiedPost(std::string_view post, const FoundPosts& found) {
   const TextDigestBody& text = found.Text();
-  const bool untypedInCharset = !EqualsIgnoringCase(text.charset, kDefaultCharset) &&
+  const std::string_view charset = PostCharset(post, text.charset);
+  const bool untypedInCharset = !EqualsIgnoringCase(charset, kDefaultCharset) &&
                                 !ContentTypeField(SplitAtEmptyLine(post).header);
   const bool relabel = text.wasDecoded || untypedInCharset;
   return WithEncodedHeaderValues(
-      relabel ? WithPlainTextMimeFields(post, text.charset) : std::string(post), text.charset);
+      relabel ? WithPlainTextMimeFields(post, charset) : std::string(post), charset,
+      HeaderValues::kAsSent);
 }
 
 void StoreCopiedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "digest/digest_layouts.h"
+#include "digest/memory_budget.h"
 #include "digest/message_texts.h"
 #include "digest/message_writer.h"
 #include "digest/shift_jis.h"
@@ -113,9 +114,13 @@ DigestStatement StatementOf(const Detection& detection, std::string_view body) {
   return {false, StatedPostCount(detection.header, FrontMatter(*detection.foundPosts, body))};
 }
 
-// Shows how many messages were made, and whether that is what the digest says it holds.
+// Shows how many messages were made, and whether that is what the digest says it holds. A
+// digest of which nothing was made is no success: its posts are where the split did not
+// find them.
 void ShowOutcome(int count, const DigestStatement& statement, SplitOutput& output) {
-  if (statement.postCount && *statement.postCount != count) {
+  if (count == 0) {
+    output.Show({kResultTitle, kNoPostsFoundText, OutcomeIcon::kWarning});
+  } else if (statement.postCount && *statement.postCount != count) {
     ShowCountMismatch(count, *statement.postCount, output);
   } else {
     ShowSplitCount(count, output);
@@ -146,6 +151,9 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     statement = StatementOf(detection, body);
   } catch (const std::bad_alloc&) {
     output.Show(mallocFailed);
+    return;
+  } catch (const DigestTooLarge&) {
+    output.Show({kResultTitle, kDigestTooLargeText, OutcomeIcon::kWarning});
     return;
   }
   MessageWriter work(size);

@@ -48,6 +48,9 @@ constexpr auto kStatedCountForms = std::to_array<StatedCountForm>({
     Total("\xcb\xdc\xc6\xfc\xa4\xce\xcf\xc3\xc2\xea (", " \xc4\xcc)"),
     Total("\x96\x7b\x93\xfa\x82\xcc\x98\x62\x91\xe8 (", " \x92\xca)"),
     Total("\xe6\x9c\xac\xe6\x97\xa5\xe3\x81\xae\xe8\xa9\xb1\xe9\xa1\x8c (", " \xe9\x80\x9a)"),
+    // Yahoo Groups
+    Total("There are ", " messages in this issue."),
+    Total("There is ", " message in this issue."),
     // mlmmj, then ezmlm-idx
     Range("Topics (messages ", " through ", "):"),
     Range("Topics (messages ", " through ", ")"),
@@ -90,15 +93,7 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
 }
 
 // The decimal number at the start of `text`, which is moved past it.
-std::optional<int> TakeNumber(std::string_view& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
-  text.remove_prefix(digits);
-  return value;
-}
+std::optional<int> TakeNumber(std::string_view& text) { return TakeDecimal(text, kMaxDigits); }
 
 // How many numbers run from `first` to `last`; none when they run backwards.
 std::optional<int> RangeSize(int first, int last) {

@@ -4,11 +4,24 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 // The digits and the blanks within a line, as the digests' number and field lines hold them.
 constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// The decimal number at the start of `text`, which is moved past it; none when no digit
+// starts it or more than `maxDigits` (at most 9, so that the number fits an int) do.
+inline std::optional<int> TakeDecimal(std::string_view& text, std::size_t maxDigits) {
+  std::size_t digits = 0;
+  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  if (digits == 0 || digits > maxDigits) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  text.remove_prefix(digits);
+  return value;
+}
 
 struct TextLine {
   std::string_view content;  // without its line end

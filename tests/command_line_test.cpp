@@ -25,6 +25,8 @@ const std::string kOneOfTwoStated =
     "result (warning): 1 個のメッセージにばらしました。ダイジェストには 2 通とあります\n";
 const std::string kDigestPart =
     "result (warning): 複数のメールに分けて送られたダイジェストの一部なので、ばらせません\n";
+const std::string kNoPostsFound =
+    "result (warning): ダイジェストのようですが、メッセージが見つかりませんでした\n";
 const std::string kNoEmptyLine =
     "tessarune: no result: the message has no empty line after its header\n";
 
@@ -436,6 +438,14 @@ TEST_F(CommandLine, CountNotTheDigestsOwnIsStoredAndEndsWithOne) {
        1},
       {"one mail of a digest sent in several",
        MailmanPlainDigest("", 2, "Digest Articles 1-60 (2/3) (elena ML)"), 1, kDigestPart, 0},
+      {"Yahoo Groups' later digest, its count as it states",
+       "From: g@" TESSARUNE_LIST_SERVICE_DOMAIN_B "\r\nTo: g@" TESSARUNE_LIST_SERVICE_DOMAIN_B
+       "\r\nSubject: [g] Digest Number 7\r\n\r\nThere are 2 messages in this issue.\r\n" +
+           std::string(72, '_') + "\r\n1a. one\r\n    Posted by: a@example.org\r\n\r\nb1\r\n" +
+           std::string(72, '_') + "\r\n1b. two\r\n    Posted by: b@example.org\r\n\r\nb2\r\n",
+       0, "result (information): 2 個のメッセージにばらしました\n", 2},
+      {"a list-service digest in which no post is found", kHeaderOnly + "\r\nHello\r\n", 1,
+       kNoPostsFound, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,7 +46,17 @@ void SplitCopy(std::string_view message);
 RecordedOutcome CountOutcome(int count);
 RecordedOutcome NotADigestOutcome();
 
+// The outcome of a digest told by its header in whose body no post was found.
+RecordedOutcome NoPostsFoundOutcome();
+
+// The outcome of a split of a digest told by its header that made `count` messages: the
+// count, or for none the warning that no post was found.
+RecordedOutcome SplitOutcome(int count);
+
 // The outcome of a split that made `count` messages of a digest that says it holds
 // `stated`, and of one mail of a digest sent in several.
 RecordedOutcome CountMismatchOutcome(int count, int stated);
 RecordedOutcome DigestPartOutcome();
+
+// The outcome of a digest that would take more memory to split than the split may.
+RecordedOutcome DigestTooLargeOutcome();
