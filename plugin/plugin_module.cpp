@@ -15,8 +15,10 @@ HINSTANCE ModuleHandle = nullptr;
 namespace {
 
 constexpr std::int32_t kPluginInfoLeading = 10;
-// Room for any path the system hands out to ANSI callers, and then some.
-constexpr DWORD kModulePathSize = 1024;
+// The first room given for the module's path, doubled up to the most: the longest path
+// Windows has, with its NUL.
+constexpr DWORD kModulePathStart = 256;
+constexpr DWORD kModulePathLimit = 32768;
 constexpr char kPluginName[] = "Tessarune";
 constexpr char kVersionText[] = "Ver." TESSARUNE_VERSION;
 
@@ -47,12 +49,15 @@ bool BindEntry(HMODULE program, std::string_view name, Entry& entry) {
 
 }  // namespace
 
-std::string ModuleFilePath() {
-  char path[kModulePathSize];
-  const DWORD length = GetModuleFileNameA(ModuleHandle, path, kModulePathSize);
-  // 0 is a failure; the whole buffer, a path cut short.
-  if (length == 0 || length >= kModulePathSize) return {};
-  return std::string(path, length);
+std::wstring ModuleFilePath() {
+  for (DWORD size = kModulePathStart; size <= kModulePathLimit; size *= 2) {
+    std::wstring path(size, L'\0');
+    const DWORD length = GetModuleFileNameW(ModuleHandle, path.data(), size);
+    if (length == 0) return {};
+    // The whole buffer is a path cut short: ask again with more room.
+    if (length < size) return path.substr(0, length);
+  }
+  return {};
 }
 
 bool BindHostApi(HostApiTable& table) {

@@ -15,8 +15,9 @@
 // The module's instance handle, as the loader passed it.
 extern HINSTANCE ModuleHandle;
 
-// The full path of the module's own file; empty when it cannot be found.
-std::string ModuleFilePath();
+// The full path of the module's own file, in wide characters, which hold any folder's
+// name; empty when it cannot be found.
+std::wstring ModuleFilePath();
 
 // Looks up every host function in the main program, in table order. Fails, leaving the
 // later entries as they were, at the first name the program lacks.

@@ -355,4 +355,45 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
       << malformed.err;
 }
 
+// The module in folders whose names the ANSI code page cannot hold: Hangul, and "Zoë", which
+// that code page turns into the name of another folder, "Zoe". The settings file beside the
+// module is the one read, and a missing one leaves the defaults, whatever the folder's name.
+// The host runs in the folder, as the mail client runs in its own, so that no name of it
+// passes through the ANSI code page on the way.
+TEST_F(HostProgram, SettingsFileIsReadInAFolderOfAnyName) {
+  WriteFile(Path("digest.eml"), ListDigestTo("palm@lists.example.org").text);
+  const std::string addsTheList = "[detect]\r\nlist-service = @lists.example.org\r\n";
+  const std::string malformed = "[detect]\r\nlist-service = @lists.example.org\r\nwho = me\r\n";
+  ModuleWithSettings(Path("Zoe"), "tessarune", "[detect]\r\nnot = these\r\n");
+  const struct {
+    const char* name;
+    const char* folder;
+    std::optional<std::string> settings;  // none: no settings file
+    int status;
+    std::string boxEnd;
+  } cases[] = {
+      {"Hangul, the list added", "플러그인", addsTheList, 0, kTwoMessagesBox},
+      {"Hangul, no settings file", "플러그인", std::nullopt, 1, kNotADigestBox},
+      {"Hangul, a malformed file", "플러그인", malformed, 1,
+       "/plugins/tessarune.ini:3: 不明なキー \"who\" です\n"},
+      {"Zoë, the list added", "Zoë", addsTheList, 0, kTwoMessagesBox},
+      {"Zoë, no settings file", "Zoë", std::nullopt, 1, kNotADigestBox},
+      {"Zoë, a malformed file", "Zoë", malformed, 1,
+       "/plugins/tessarune.ini:3: 不明なキー \"who\" です\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string module =
+        ModuleWithSettings(Path(c.folder), "tessarune", c.settings.value_or(""));
+    if (!c.settings) fs::remove(Path(c.folder) / "plugins/tessarune.ini");
+    fs::remove_all(Path("maildir"));
+    const HostRun run =
+        Host("split --crlf --plugin " + module + " --folder ../maildir ../digest.eml", {},
+             "-C " + Quote(c.folder) + " " + Environment("TESSARUNE_HOST"));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(WithSlashes(run.err).ends_with(c.boxEnd)) << run.err;
+    EXPECT_EQ(StoredMessages().size(), c.status == 0 ? 2u : 0u);
+  }
+}
+
 }  // namespace
