@@ -1,9 +1,9 @@
 #include "plugin/plugin_module.h"
 
 #include <cstring>
-#include <exception>
 
 #include "digest/message_texts.h"
+#include "plugin/exception_records.h"
 #include "plugin/host_output.h"
 #include "plugin/own_unwind_tables.h"
 #include "plugin/plugin_texts.h"
@@ -94,38 +94,31 @@ int AddSplitMenuItem(int menuNumber, HMENU menu) {
   return 1;
 }
 
-namespace {
-
-// The C++ runtime keeps, for each thread, a record of the exceptions in flight, which the
-// 32-bit Windows runtime allocates the first time the thread throws; when that allocation
-// fails, because the throw is std::bad_alloc, the runtime ends the process. Asking for the
-// record allocates it now, while there is room for it. The library declares the question
-// pure, so the answer is kept where the compiler must write it, or the call would go.
-void PrepareThreadForExceptions() {
-  volatile int inFlight = std::uncaught_exceptions();
-  static_cast<void>(inFlight);
-}
-
-}  // namespace
-
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  ModuleHandle = instance;
-  // Before anything of the module can throw; a refused load is detached as well.
-  if (reason == DLL_PROCESS_ATTACH) RegisterOwnUnwindTables(instance);
-  if (reason == DLL_PROCESS_DETACH) DeregisterOwnUnwindTables();
-  if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) PrepareThreadForExceptions();
-  return BindHostApi(HostApi) ? TRUE : FALSE;
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      ModuleHandle = instance;
+      // Before anything of the module can throw; a refused load is detached as well.
+      RegisterOwnUnwindTables(instance);
+      // Once per process: the host's functions stay where they are while it runs.
+      return BindHostApi(HostApi) ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH:
+      DeregisterOwnUnwindTables();
+      return TRUE;
+    case DLL_THREAD_DETACH:
+      ReleaseThreadExceptionRecord();
+      return TRUE;
+    default:
+      return TRUE;
+  }
 }
 
 // No exception may leave an entry point: the host is not C++, and an exception reaching
 // it would end the mail client. What the standard library throws here (std::bad_alloc,
-// std::length_error) says the command ran out of room, and is shown as such. Each entry
-// point also prepares its thread, which may be one that started before the module was
-// loaded.
+// std::length_error) says the command ran out of room, and is shown as such.
 
 extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param, void* data) {
   try {
-    PrepareThreadForExceptions();
     switch (event) {
       case kPluginInfoEvent:
         FillPluginInfo(static_cast<PluginInfo*>(data));
@@ -142,7 +135,6 @@ extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param
 
 extern "C" void HOST_CALL EDH_OnCmdProc(void* /*first*/, int command) {
   try {
-    PrepareThreadForExceptions();
     if (command == kSplitCommandId) RunSplitCommand();
   } catch (...) {
     MessageBoxA(OwnerWindow, kMallocFailedText, kResultTitle, MB_ICONERROR);

@@ -29,7 +29,7 @@ void FillPluginInfo(PluginInfo* info);
 int AddSplitMenuItem(int menuNumber, HMENU menu);
 
 extern "C" {
-// The loader notification handler: binds the host at every notification and refuses the
+// The loader notification handler: binds the host when the module is loaded, refusing the
 // load when the host lacks a function.
 PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

@@ -86,4 +86,54 @@ TEST_F(HostProgram, EveryAllocationFailingBesideAForeignRuntimeEndsInABox) {
   }
 }
 
+// A thread of the mail client that was running before the plug-in was loaded, so that the
+// loader never told the plug-in of it, runs the command while memory has run out: from its
+// first allocation, or a little later, in the plug-in's own runtime or beside the foreign
+// one. The command ends in the malloc NG box, or with room enough in the count, and the
+// host lives on.
+TEST_F(HostProgram, AThreadOlderThanThePlugInRunningOutOfMemoryEndsInABox) {
+  const std::string shim = Environment("TESSARUNE_FOREIGN_RUNTIME_SHIM");
+  if (shim.empty()) GTEST_SKIP() << "the foreign runtime is a Windows DLL";
+  BringExample("list-service-digest", "digest.eml");
+  const std::string countBox =
+      "result (information): " + std::to_string(Golden("list-service-digest").size()) +
+      " 個のメッセージにばらしました\n";
+  const struct {
+    std::size_t heap;
+    std::string box;
+    int status;
+  } heaps[] = {{0, kMallocNgBox, 2}, {256, kMallocNgBox, 2}, {std::size_t{1} << 31, countBox, 0}};
+  for (const char* loadsForeignRuntime : {"0", "1"}) {
+    for (const auto& h : heaps) {
+      SCOPED_TRACE(std::string("foreign runtime ") + loadsForeignRuntime + ", " +
+                   std::to_string(h.heap) + " bytes");
+      const std::string mbox =
+          "out-" + std::string(loadsForeignRuntime) + "-" + std::to_string(h.heap) + ".mbox";
+      const HostRun run = Host("split --plugin=" + Quote(shim) + " --mbox " + mbox + " digest.eml",
+                               {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                                {"TESSARUNE_SHIM_LOAD_RUNTIME", loadsForeignRuntime},
+                                {"TESSARUNE_SHIM_EARLY_THREAD", "1"},
+                                {"TESSARUNE_SHIM_HEAP", std::to_string(h.heap)}});
+      EXPECT_EQ(run.status, h.status) << run.err;
+      EXPECT_EQ(BoxLines(run.err), h.box);
+      EXPECT_FALSE(fs::exists(Path(mbox + ".lock")));
+    }
+  }
+}
+
+// The host's functions are looked up once, when the plug-in is loaded: threads that start
+// and end in the mail client afterwards look up none of them again.
+TEST_F(HostProgram, ThreadsStartingAndEndingLookUpNoHostFunctionAgain) {
+  const std::string shim = Environment("TESSARUNE_FOREIGN_RUNTIME_SHIM");
+  if (shim.empty()) GTEST_SKIP() << "the shim that counts the lookups is a Windows DLL";
+  BringExample("mailing-list-digest", "digest.eml");
+  const HostRun run = Host("split --plugin=" + Quote(shim) + " --folder maildir digest.eml",
+                           {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                            {"TESSARUNE_SHIM_THREADS", "8"},
+                            {"TESSARUNE_SHIM_LOOKUPS", "lookups.txt"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
+  EXPECT_EQ(ReadFile(Path("lookups.txt")), "0\n");
+}
+
 }  // namespace
