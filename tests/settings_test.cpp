@@ -396,4 +396,39 @@ TEST_F(HostProgram, SettingsFileIsReadInAFolderOfAnyName) {
   }
 }
 
+// Waits up to half a minute for `path` to be there.
+bool AppearsSoon(const fs::path& path) {
+  for (int waited = 0; waited < 30000 && !fs::exists(path); waited += 50) ::usleep(50 * 1000);
+  return fs::exists(path);
+}
+
+// A settings file that another program holds open, sharing nothing, is named as in use, not
+// as one the user may not read; once the program lets it go, it is read.
+TEST_F(HostProgram, SettingsFileHeldByAnotherProgramIsNamedInUse) {
+  const std::string holder = Environment("TESSARUNE_FILE_HOLDER");
+  if (holder.empty()) GTEST_SKIP() << "only Windows lets a program keep others from a file";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("digest.eml"), digest.text);
+  const std::string module = ModuleWithSettings(
+      directory_, "tessarune", "[detect]\r\nlist-service = @lists.example.org\r\n");
+  const std::string hold = "cd " + Quote(directory_.string()) + " && { " + holder +
+                           " plugins/tessarune.ini; touch holder.done; } </dev/null >/dev/null "
+                           "2>&1 &";
+  ASSERT_EQ(std::system(hold.c_str()), 0);
+  ASSERT_TRUE(AppearsSoon(Path("plugins/tessarune.ini.held")));
+  const HostRun held = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
+  fs::remove(Path("plugins/tessarune.ini.held"));
+  ASSERT_TRUE(AppearsSoon(Path("holder.done")));
+  EXPECT_EQ(held.status, 1) << held.err;
+  EXPECT_TRUE(held.err.starts_with(kSettingsFaultBox)) << held.err;
+  EXPECT_TRUE(WithSlashes(held.err).ends_with(
+      "/plugins/tessarune.ini: 読み込めません: ほかのプログラムが使用中です\n"))
+      << held.err;
+  EXPECT_TRUE(StoredMessages().empty());
+
+  const HostRun released = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
+  EXPECT_EQ(released.status, 0) << released.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
+}
+
 }  // namespace
