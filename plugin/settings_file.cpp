@@ -311,7 +311,9 @@ SettingsFault CannotBeRead(std::string_view why) {
 
 DetectionSettings DefaultDetectionSettings() {
   return {{"@" TESSARUNE_LIST_SERVICE_DOMAIN_A, "@" TESSARUNE_LIST_SERVICE_DOMAIN_B},
-          {TESSARUNE_MAILING_LIST_ADDRESS}};
+          {TESSARUNE_MAILING_LIST_ADDRESS},
+          {"@" TESSARUNE_LIST_SERVICE_DOMAIN_A, "@" TESSARUNE_LIST_SERVICE_DOMAIN_B,
+           TESSARUNE_MAILING_LIST_ADDRESS}};
 }
 
 bool IsListServiceDomain(std::string_view entry) {

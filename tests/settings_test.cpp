@@ -158,6 +158,12 @@ TEST_F(HostProgram, SettingsAsNotepadUsersWriteThemAreRead) {
        kTwoMessagesBox},
       {"a UTF-8 byte order mark", "\xEF\xBB\xBF[detect]\r\nmailing-list = my-list@example.jp\r\n",
        ownList.text, kTwoMessagesBox},
+      {"a # inside the address", "[detect]\r\nmailing-list = my#list@example.jp\r\n",
+       MailDigestTo("my#list@example.jp").text, kTwoMessagesBox},
+      {"a domain written in capitals", "[detect]\r\nlist-service = @Lists.Example.ORG\r\n",
+       ListDigestTo("palm@lists.example.org").text, kTwoMessagesBox},
+      {"an address whose domain is written in capitals",
+       "[detect]\r\nmailing-list = my-list@EXAMPLE.jp\r\n", ownList.text, kTwoMessagesBox},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
