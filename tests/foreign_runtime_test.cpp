@@ -28,27 +28,34 @@ TEST_F(HostProgram, RunningOutOfMemoryBesideAForeignRuntimeShowsMallocNg) {
   // what decoding needs, or no limit at all (the stand-in counts every byte asked for,
   // freed or not).
   const std::size_t copy = kDigestSize + (1 << 20);
+  // The module as released, and linked without stripping, as a debug build is: its unwind
+  // tables are then found under another section name.
+  const std::string released = Environment("TESSARUNE_MODULE");
+  const std::string unstripped = Environment("TESSARUNE_UNSTRIPPED_MODULE");
   const struct {
     const char* name;
     const char* mbox;
+    std::string module;
     const char* loadsForeignRuntime;
     std::size_t heap;
     std::string box;
     int status;  // too little memory is 2, not a digest 1
   } cases[] = {
-      {"foreign runtime, heap short", "foreign-short.mbox", "1", copy + kDigestSize / 2,
+      {"foreign runtime, heap short", "foreign-short.mbox", released, "1", copy + kDigestSize / 2,
        kMallocNgBox, 2},
-      {"own runtime only, heap short", "own-short.mbox", "0", copy + kDigestSize / 2, kMallocNgBox,
-       2},
-      {"foreign runtime, heap enough", "foreign-enough.mbox", "1", std::size_t{1} << 31,
+      {"own runtime only, heap short", "own-short.mbox", released, "0", copy + kDigestSize / 2,
+       kMallocNgBox, 2},
+      {"foreign runtime, heap enough", "foreign-enough.mbox", released, "1", std::size_t{1} << 31,
        "result (warning): ばらし対象ではなさそうです\n", 1},
+      {"unstripped module, foreign runtime, heap short", "unstripped-short.mbox", unstripped, "1",
+       copy + kDigestSize / 2, kMallocNgBox, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A folder of its own for each case: a lock one case left must not hold up the next.
     const std::string mbox = c.mbox;
     const HostRun run = Host("split --plugin=" + Quote(shim) + " --mbox " + mbox + " big.eml",
-                             {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                             {{"TESSARUNE_SHIM_PLUGIN", c.module},
                               {"TESSARUNE_SHIM_LOAD_RUNTIME", c.loadsForeignRuntime},
                               {"TESSARUNE_SHIM_HEAP", std::to_string(c.heap)}});
     EXPECT_EQ(run.status, c.status) << run.err;
