@@ -204,6 +204,10 @@ TEST_F(HostProgram, MalformedSettingsFileShowsTheErrorBoxAndSplitsNothing) {
       {"UTF-16 big-endian", Utf16("[detect]\r\nmailing-list = a@b.example\r\n", true), utf16},
       {"CR-only line ends", "[detect]\rmailing-list = a@b.example\r",
        ": 改行が CR だけです。" + saveAsAnsi},
+      {"text after the section's ]", "[detect] x\r\nmailing-list = a@b.example\r\n",
+       ":1: セクションの行の \"]\" の後ろに文字があります"},
+      {"NUL bytes after the last line", std::string("[detect]\r\n\0\0\0", 13),
+       ":2: NUL 文字 (0x00) があります"},
       {"file over 64 KB", tooLarge, ": 65536 バイトを超えています"},
       {"a FIFO that nobody writes", fifo, ": 通常のファイルではありません"},
   };
