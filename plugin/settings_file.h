@@ -8,7 +8,10 @@
 //   mailing-list = palmware-ml@ml.so-net.ne.jp
 //
 // Each key takes one or more entries, separated by spaces, tabs or full-width spaces; a
-// value in quotes, or an entry in quotes, is taken without them. A key the file does not
+// value in quotes, or an entry in quotes, is taken without them. A ";" starts a comment,
+// and so does a "#" at the start of a line or after a blank ("#" inside an address is the
+// address's). The domain of an entry the file gives is matched in any case, as mail domains
+// are; the build's own entries are matched byte for byte wherever they come from. A key the file does not
 // give, or a file that is not there, leaves the build default. Section and key names are
 // matched without regard to case, as Windows does. Each entry must have the form of what
 // it names. A file that cannot be read, is not a file, or is malformed is not guessed at:
