@@ -348,22 +348,24 @@ std::optional<SettingsFault> ParseSettings(std::string_view text, SettingsInForc
 }
 
 std::wstring WidePath(std::string_view ansiPath) {
-  const int length = static_cast<int>(ansiPath.size());
-  std::wstring wide(
-      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansiPath.data(), length, nullptr, 0)),
-      L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansiPath.data(), length, wide.data(),
-                      static_cast<int>(wide.size()));
+  const auto convert = [&](wchar_t* wide, int size) {
+    return MultiByteToWideChar(CP_ACP, 0, ansiPath.data(), static_cast<int>(ansiPath.size()), wide,
+                               size);
+  };
+  std::wstring wide(static_cast<std::size_t>(convert(nullptr, 0)), L'\0');
+  convert(wide.data(), static_cast<int>(wide.size()));
   return wide;
 }
 
 std::string AnsiPath(std::wstring_view widePath) {
-  const int length = static_cast<int>(widePath.size());
-  std::string ansi(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, widePath.data(), length,
-                                                                nullptr, 0, nullptr, nullptr)),
-                   '\0');
-  WideCharToMultiByte(CP_ACP, 0, widePath.data(), length, ansi.data(),
-                      static_cast<int>(ansi.size()), nullptr, nullptr);
+  // A character the code page lacks is shown as "?", never as a look-alike ("Zoë" as
+  // "Zoe"), which would name another folder.
+  const auto convert = [&](char* ansi, int size) {
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, widePath.data(),
+                               static_cast<int>(widePath.size()), ansi, size, nullptr, nullptr);
+  };
+  std::string ansi(static_cast<std::size_t>(convert(nullptr, 0)), '\0');
+  convert(ansi.data(), static_cast<int>(ansi.size()));
   return ansi;
 }
 

@@ -402,6 +402,8 @@ TEST_F(HostProgram, SettingsFileIsReadInAFolderOfAnyName) {
              "-C " + Quote(c.folder) + " " + Environment("TESSARUNE_HOST"));
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(WithSlashes(run.err).ends_with(c.boxEnd)) << run.err;
+    EXPECT_EQ(WithSlashes(run.err).find("/Zoe/"), std::string::npos)
+        << "the box names the look-alike folder";
     EXPECT_EQ(StoredMessages().size(), c.status == 0 ? 2u : 0u);
   }
 }

@@ -52,8 +52,10 @@ inline constexpr int IDOK = 1;
 // Menu item flags.
 inline constexpr UINT MF_STRING = 0x00000000;
 
-// The ANSI code page, for the conversions below.
+// The ANSI code page, and a flag of the conversions below (which have no look-alikes to
+// take here).
 inline constexpr UINT CP_ACP = 0;
+inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
 // Loader notification reasons.
 inline constexpr DWORD DLL_PROCESS_DETACH = 0;
