@@ -267,8 +267,8 @@ std::optional<std::string> TakeLine(std::string_view line, bool& inSection, Sett
   return TakeKeyLine(line, equals, in);
 }
 
-// Whether `text` is UTF-16: it has the byte order mark, or its first character is one of
-// ASCII in UTF-16 (every settings line starts with one), half of which is NUL.
+// Whether `text` is UTF-16: it has a byte order mark, or one of its first two bytes is NUL,
+// as when it starts with an ASCII character in UTF-16 (a "[", a ";", a key's letter).
 bool IsUtf16(std::string_view text) {
   return text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark) ||
          (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
