@@ -78,11 +78,12 @@ void CopyListServiceHeader(const char*& read, MessageWriter& write,
   CopyHeaderEnd(read, write);
 }
 
-// Whether `text` holds `wanted` directly followed by CR LF.
-bool HoldsAtLineEnd(std::string_view text, std::string_view wanted) {
-  for (std::size_t at = text.find(wanted); at != std::string_view::npos;
-       at = text.find(wanted, at + 1)) {
-    if (text.substr(at + wanted.size()).starts_with(kLineEnd)) return true;
+// Whether `text` holds the entry `domain` directly followed by CR LF.
+bool HoldsAtLineEnd(const DetectionSettings& settings, std::string_view text,
+                    std::string_view domain) {
+  for (std::size_t at = FindEntry(settings, text, domain); at != std::string_view::npos;
+       at = FindEntry(settings, text, domain, at + 1)) {
+    if (text.substr(at + domain.size()).starts_with(kLineEnd)) return true;
   }
   return false;
 }
@@ -103,7 +104,7 @@ const char* FindFirstListServiceMessage(const Detection& /*detection*/, std::str
 bool NamesListService(std::string_view header, const DetectionSettings& settings) {
   const std::string_view fromTo = HeaderFromToLineOn(header);
   for (const std::string& domain : settings.listServiceDomains) {
-    if (HoldsAtLineEnd(fromTo, domain)) return true;
+    if (HoldsAtLineEnd(settings, fromTo, domain)) return true;
   }
   return false;
 }

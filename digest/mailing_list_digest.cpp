@@ -41,7 +41,7 @@ bool IsMailingListHeader(std::string_view header, std::string_view /*body*/,
                          const DetectionSettings& settings, FoundPosts& /*found*/) {
   const std::string_view fromTo = HeaderFromToLineOn(header);
   for (const std::string& address : settings.mailingListAddresses) {
-    if (fromTo.find(address) != std::string_view::npos) return true;
+    if (FindEntry(settings, fromTo, address) != std::string_view::npos) return true;
   }
   return false;
 }
