@@ -183,6 +183,13 @@ void StartEarlyThread() {
       boxAnswered == nullptr || started == nullptr) {
     ExitProcess(4);
   }
+  // The thread runs the shim's code between commands until the process ends: the shim stays
+  // loaded that long, or a host that unloads it would leave the thread in unmapped code.
+  HMODULE pinned = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                          reinterpret_cast<LPCSTR>(&RunGivenCommands), &pinned)) {
+    ExitProcess(4);
+  }
   earlyThread = CreateThread(nullptr, 0, RunGivenCommands, started, 0, nullptr);
   if (earlyThread == nullptr) ExitProcess(4);
   WaitForSingleObject(started, INFINITE);
