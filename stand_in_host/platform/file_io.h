@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,11 @@ bool IsRegularFile(const SystemFile& file);
 // fewer bytes than offered (a full disk, a file size limit): returns the reason, empty when
 // everything went in. `written` says how many bytes the system took.
 std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written);
+
+// Writes `pieces` one after the other at the end of the file, as WriteAtEnd writes one: in
+// one call where the system can gather them, else joined first.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written);
 
 // The file's size, or -1.
 long long FileSize(const SystemFile& file);
