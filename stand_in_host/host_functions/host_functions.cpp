@@ -131,7 +131,8 @@ HOST_EXPORT int HOST_CALL EDA_ReleaseEdmaxBuffer() {
     SelectedMessage& selected = host.selection[host.handedOut];
     host.textLost = DiscardText(selected);
     selected.released = true;
-    if (!host.textLost.empty()) Notice(host.textLost);
+    // The text the plug-in took was not the message's: the run fails, whatever it stores.
+    if (!host.textLost.empty()) NoteHostFunctionFailure("EDA_GetMessage", host.textLost.c_str());
     const std::size_t limit = host.controls.heapLimitAtRelease;
     if (limit > 0 && !LimitHeapGrowth(limit)) {
       NoteHostFunctionFailure("EDA_ReleaseEdmaxBuffer",
