@@ -1010,6 +1010,18 @@ bool HasMapped(pid_t pid, const std::string& name) {
   return maps.find(name) != std::string::npos;
 }
 
+// Waits up to ten seconds for the split that `host` runs under strace to come to where
+// `reached(pid)` says it is.
+template <typename Reached>
+bool SplitComesTo(const BackgroundHost& host, Reached reached) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t split = ChildOf(host.pid);
+    if (split > 0 && reached(split)) return true;
+  }
+  return false;
+}
+
 TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
   const std::vector<std::string> posts = NumberedPosts(2);
@@ -1029,13 +1041,7 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
               MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
     BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
                                     {}, "err.txt", held);
-    bool mapped = false;
-    for (int tries = 0; tries < 10000 && !mapped; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const pid_t split = ChildOf(host.pid);
-      mapped = split > 0 && HasMapped(split, "big.eml");
-    }
-    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasMapped(split, "big.eml"); }));
     fs::resize_file(Path("big.eml"), cut.size);
     const HostRun run = FinishHost(host, directory_);
     EXPECT_EQ(run.status, 2) << run.err;
@@ -1074,13 +1080,7 @@ TEST_F(StoreTest, InputCutShortWhileThePluginReadsItIsAnErrorAndNothingOfItIsSto
                   {MailPost(1, "first\r\n"), MailPost(2, std::string(1 << 20, 'b') + "\r\n")}));
     BackgroundHost host =
         StartHost(directory_, "split --mbox out.mbox big.eml", {}, "err.txt", held);
-    bool loading = false;
-    for (int tries = 0; tries < 10000 && !loading; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const pid_t split = ChildOf(host.pid);
-      loading = split > 0 && HasOpen(split, "/tessarune.so");
-    }
-    ASSERT_TRUE(loading);
+    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasOpen(split, "/tessarune.so"); }));
     fs::resize_file(Path("big.eml"), cut);
     const HostRun run = FinishHost(host, directory_);
     EXPECT_EQ(run.status, 2) << run.err;

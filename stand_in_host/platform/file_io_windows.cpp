@@ -108,10 +108,11 @@ bool IsRegularFile(const SystemFile& file) {
          !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The file pointer is not moved to the end before each write: asking where the end is costs
+// the system (under Wine a query of the file's status and of its attributes, and a seek)
+// three calls for each message.
 std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written) {
   written = 0;
-  const LARGE_INTEGER zero = {};
-  if (!SetFilePointerEx(file.handle(), zero, nullptr, FILE_END)) return SystemError();
   while (written < bytes.size()) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, kLargestWrite));

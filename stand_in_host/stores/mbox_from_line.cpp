@@ -54,6 +54,7 @@ bool AppendFromFieldValue(std::string_view message, std::string& into) {
       continue;
     }
     if (found) break;
+    if ((line[0] | 0x20) != 'f') continue;  // not a From: field, whatever its case
     const std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && IsFromFieldName(line.substr(0, colon))) {
       into += line.substr(colon + 1);

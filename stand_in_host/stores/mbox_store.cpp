@@ -138,7 +138,8 @@ class MboxStore : public MessageStore {
   // Reads where the file ends, and what the next entry needs in front of it so that its
   // From_ line follows an empty line: mbox readers take a From_ line for the start of a
   // message only there. mutt and dovecot-lda end their last message without one, a crash
-  // may leave a cut line.
+  // may leave a cut line. The file's last byte is read last: on Windows the next write goes
+  // where that read left off.
   bool FindTheEnd() {
     end_ = FileSize(file_);
     if (end_ < 0) return false;

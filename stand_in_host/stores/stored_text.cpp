@@ -2,8 +2,11 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Both ways of writing the text go over it once, copying it straight into `out`, which has
 // room enough made once for the longest result: the output buffers are reused from message
@@ -18,28 +21,38 @@ namespace {
 constexpr std::string_view kFrom = "From ";
 constexpr std::string_view kQuote = ">";
 constexpr std::size_t kBlockSize = 16;
-static_assert(std::endian::native == std::endian::little, "the first CR of a block is its lowest");
+
+// Copies the `kBlockSize` bytes at `from` to `into`; returns where the first CR among them
+// is, kBlockSize when they have none.
+#ifdef __SSE2__
+unsigned CopyBlockToItsFirstReturn(const char* from, char* into) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
+  const unsigned returns =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+  return returns == 0 ? kBlockSize : static_cast<unsigned>(std::countr_zero(returns));
+}
+#else
+unsigned CopyBlockToItsFirstReturn(const char* from, char* into) {
+  std::memcpy(into, from, kBlockSize);
+  const void* found = std::memchr(from, '\r', kBlockSize);
+  return found == nullptr ? kBlockSize
+                          : static_cast<unsigned>(static_cast<const char*>(found) - from);
+}
+#endif
 
 // Copies [from, end) to `into` with each CR LF as LF; returns the end of what was copied.
-// Sixteen bytes at a time: each block is copied whole and looked at for a CR at once, and
-// only at a CR does the copy stop, to start the next block after it (or at its LF). `into`
-// must have room for sixteen bytes past where [from, end) ends when copied as it is.
+// A block at a time: each block is copied whole and looked at for a CR at once, and only at
+// a CR does the copy stop, to start the next block after it (or at its LF). `into` must
+// have room for a block past where [from, end) ends when copied as it is.
 char* CopyWithLineFeeds(const char* from, const char* end, char* into) {
-  using Block = unsigned char __attribute__((vector_size(kBlockSize)));
   while (end - from >= static_cast<std::ptrdiff_t>(kBlockSize)) {
-    Block block;
-    std::memcpy(&block, from, kBlockSize);
-    std::memcpy(into, &block, kBlockSize);
-    const auto returns = block == '\r';
-    std::uint64_t halves[2];
-    std::memcpy(halves, &returns, kBlockSize);
-    if ((halves[0] | halves[1]) == 0) {
+    const unsigned at = CopyBlockToItsFirstReturn(from, into);
+    if (at == kBlockSize) {
       from += kBlockSize;
       into += kBlockSize;
       continue;
     }
-    const int at =
-        halves[0] != 0 ? std::countr_zero(halves[0]) / 8 : 8 + std::countr_zero(halves[1]) / 8;
     from += at + 1;
     into += at;
     if (from == end || *from != '\n') ++into;  // a CR of its own stays
