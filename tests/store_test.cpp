@@ -468,6 +468,26 @@ std::vector<std::string> EntryMessages(const std::string& mbox) {
   return messages;
 }
 
+TEST_F(StoreTest, DigestOfWholePagesIsSplitAsAnyOther) {
+  // The host hands out a file's text with a NUL after it: a file that ends where a page ends
+  // has no room for one in its mapping, and is read otherwise.
+  for (const std::size_t size : {std::size_t{4095}, std::size_t{4096}, std::size_t{8192}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    const std::string start = MailingListDigest({MailPost(1, "one\r\n"), MailPost(2, "")});
+    ASSERT_LT(start.size() + 2, size);
+    const std::vector<std::string> posts = {
+        MailPost(1, "one\r\n"), MailPost(2, std::string(size - start.size() - 2, 'x') + "\r\n")};
+    const std::string digest = MailingListDigest(posts);
+    ASSERT_EQ(digest.size(), size);
+    fs::remove(Path("out.mbox"));
+    const HostRun run = Split("--mbox out.mbox", digest);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& post : posts) expected.push_back(AsStored(post));
+    EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
+}
+
 TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
   constexpr int kPosts = 3000;
   const std::vector<std::string> one = TaggedPosts(kPosts, "one");
