@@ -96,6 +96,58 @@ TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
   }
 }
 
+// `message` quoted the mboxrd way: a ">" more in front of each line that begins with any
+// number of ">" and then "From ".
+std::string MboxrdQuoted(const std::string& message) {
+  std::string quoted;
+  for (std::size_t at = 0; at < message.size();) {
+    const std::size_t end = std::min(message.find('\n', at), message.size() - 1) + 1;
+    const std::size_t quotes = message.find_first_not_of('>', at);
+    if (quotes != std::string::npos && message.compare(quotes, 5, "From ") == 0) quoted += '>';
+    quoted.append(message, at, end - at);
+    at = end;
+  }
+  return quoted;
+}
+
+TEST_F(StoreTest, MboxEntryKeepsTheTextWhereItIsWrittenInPieces) {
+  // Stored as it is (--crlf, and on Windows), an entry is written from the message's own
+  // bytes, in pieces that end where a quote goes in; with LF line ends, it is copied.
+  std::string manyFromLines;
+  for (int i = 0; i < 70; ++i) manyFromLines += "From line " + std::to_string(i) + "\r\n";
+  const std::string header = "Date: d\r\nFrom: Taro <taro@example.jp>\r\nSubject: s\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string body;
+    bool last;  // the digest's last post: it may end without a line end
+  } cases[] = {
+      {"empty body", "", false},
+      {"From lines first, one after another, and last", "From a\r\nFrom b\r\nx\r\nFrom c\r\n",
+       false},
+      {"quoted From lines", ">From a\r\n>>From b\r\n", false},
+      {"more From lines than one write gathers", manyFromLines, false},
+      {"last line without a line end", "x\r\ny", true},
+      {"a From line without a line end", "x\r\nFrom y", true},
+  };
+  for (const auto& c : cases) {
+    for (const char* options : {"--crlf ", ""}) {
+      SCOPED_TRACE(std::string(c.name) + (*options ? ", --crlf" : ""));
+      fs::remove(Path("out.mbox"));
+      const std::string post = header + c.body;
+      const std::string digest = c.last ? MailingListDigest({kPlainPost}) + MailSeparator() + post
+                                        : MailingListDigest({post, kPlainPost});
+      const HostRun run = Split(std::string(options) + "--mbox out.mbox", digest);
+      EXPECT_EQ(run.status, 0) << run.err;
+      const std::string entry = "From taro@example.jp " + std::string(kDate) + "\r\n" +
+                                MboxrdQuoted(post) + (post.ends_with('\n') ? "" : "\r\n") + "\r\n";
+      const std::string plainEntry =
+          "From taro@example.jp " + std::string(kDate) + "\r\n" + kPlainPost + "\r\n";
+      const std::string expected = c.last ? plainEntry + entry : entry + plainEntry;
+      EXPECT_EQ(ReadFile(Path("out.mbox")), *options ? expected : AsStored(expected));
+    }
+  }
+}
+
 TEST_F(StoreTest, FromLineNamesTheSenderOfEachMessage) {
   const struct {
     const char* name;
@@ -414,6 +466,26 @@ std::vector<std::string> EntryMessages(const std::string& mbox) {
   std::vector<std::string> messages;
   for (const std::string& entry : MboxEntries(mbox)) messages.push_back(EntryMessage(entry));
   return messages;
+}
+
+TEST_F(StoreTest, DigestOfWholePagesIsSplitAsAnyOther) {
+  // The host hands out a file's text with a NUL after it: a file that ends where a page ends
+  // has no room for one in its mapping, and is read otherwise.
+  for (const std::size_t size : {std::size_t{4095}, std::size_t{4096}, std::size_t{8192}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    const std::string start = MailingListDigest({MailPost(1, "one\r\n"), MailPost(2, "")});
+    ASSERT_LT(start.size() + 2, size);
+    const std::vector<std::string> posts = {
+        MailPost(1, "one\r\n"), MailPost(2, std::string(size - start.size() - 2, 'x') + "\r\n")};
+    const std::string digest = MailingListDigest(posts);
+    ASSERT_EQ(digest.size(), size);
+    fs::remove(Path("out.mbox"));
+    const HostRun run = Split("--mbox out.mbox", digest);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& post : posts) expected.push_back(AsStored(post));
+    EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
 }
 
 TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
@@ -1089,6 +1161,18 @@ bool HasMapped(pid_t pid, const std::string& name) {
   return maps.find(name) != std::string::npos;
 }
 
+// Waits up to ten seconds for the split that `host` runs under strace to come to where
+// `reached(pid)` says it is.
+template <typename Reached>
+bool SplitComesTo(const BackgroundHost& host, Reached reached) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t split = ChildOf(host.pid);
+    if (split > 0 && reached(split)) return true;
+  }
+  return false;
+}
+
 TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
   const std::vector<std::string> posts = NumberedPosts(2);
@@ -1108,13 +1192,7 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
               MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
     BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
                                     {}, "err.txt", held);
-    bool mapped = false;
-    for (int tries = 0; tries < 10000 && !mapped; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const pid_t split = ChildOf(host.pid);
-      mapped = split > 0 && HasMapped(split, "big.eml");
-    }
-    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasMapped(split, "big.eml"); }));
     fs::resize_file(Path("big.eml"), cut.size);
     const HostRun run = FinishHost(host, directory_);
     EXPECT_EQ(run.status, 2) << run.err;
@@ -1125,6 +1203,45 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
     std::vector<std::string> expected;
     for (const std::string& post : posts) expected.push_back(AsStored(post));
     EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
+}
+
+// Whether the process `pid` has a file whose path ends in `name` open.
+bool HasOpen(pid_t pid, const std::string& name) {
+  std::error_code error;
+  for (const auto& link : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(link.path(), error).string().ends_with(name)) return true;
+  }
+  return false;
+}
+
+TEST_F(StoreTest, InputCutShortWhileThePluginReadsItIsAnErrorAndNothingOfItIsStored) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  // The selection is read, its file mapped, before the module is loaded: opening the module
+  // is held up, time for another program to cut the file short before the plug-in reads it
+  // from the mapping the host hands out.
+  const std::string held =
+      Traced("-o /dev/null -P " +
+             (fs::path(Environment("TESSARUNE_HOST")).parent_path() / "tessarune.so").string() +
+             " -e trace=openat -e inject=openat:delay_exit=2000000:when=1");
+  for (const std::uintmax_t cut : {100, 8192}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+    WriteFile(Path("big.eml"),
+              MailingListDigest(
+                  {MailPost(1, "first\r\n"), MailPost(2, std::string(1 << 20, 'b') + "\r\n")}));
+    BackgroundHost host =
+        StartHost(directory_, "split --mbox out.mbox big.eml", {}, "err.txt", held);
+    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasOpen(split, "/tessarune.so"); }));
+    fs::resize_file(Path("big.eml"), cut);
+    const HostRun run = FinishHost(host, directory_);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("tessarune: EDA_GetMessage: big.eml: cut short by another program "
+                           "while it was read\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.mbox")) && fs::file_size(Path("out.mbox")) > 0)
+        << ReadFile(Path("out.mbox"));
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
   }
 }
 

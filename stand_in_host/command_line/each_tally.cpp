@@ -47,8 +47,8 @@ CommandResult SplitOne(InputMessage& message, PluginModule& plugin, const MenuIt
   }
   try {
     const bool cutAtNul = NoteNulByte(message);
-    std::vector<std::string> selection;
-    selection.push_back(std::move(message.text));
+    std::vector<SelectedMessage> selection;
+    selection.push_back(Selected(message));
     return RunCommand(plugin, item, std::move(selection), message.name, cutAtNul);
   } catch (const std::bad_alloc&) {
     Notice(message.name + ": out of memory");

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "stand_in_host/platform/file_io.h"
-#include "stand_in_host/platform/file_mapping.h"
 #include "stand_in_host/platform/signals.h"
 #include "stand_in_host/stores/stored_text.h"
 
@@ -135,42 +134,30 @@ void MakeHostText(std::string bytes, InputMessage& message) {
   message.text = std::move(bytes);
 }
 
-// What the host's text of a mapped file takes: the bytes up to the first NUL, and the
-// bare LFs among them.
-struct MappedText {
-  std::size_t size = 0;
-  std::size_t nulOffset = std::string::npos;
-  std::size_t bareLineFeeds = 0;
-};
-
-void MeasureMapped(std::string_view bytes, void* context) {
-  MappedText& text = *static_cast<MappedText*>(context);
-  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-  if (nul != nullptr) {
-    text.nulOffset = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
-  }
-  text.size = nul == nullptr ? bytes.size() : text.nulOffset;
-  ForEachBareLineFeed(bytes.substr(0, text.size), '\0', [&](std::size_t) { ++text.bareLineFeeds; });
+bool IsNulOrBareLineFeed(unsigned char before, unsigned char byte) {
+  return (byte == '\0') | ((byte == '\n') & (before != '\r'));
 }
 
-// Copies the measured bytes to `into`, room made for them and the CRs to put in.
-struct MappedCopy {
-  std::size_t size;
-  char* into;
-};
-
-void CopyMapped(std::string_view bytes, void* context) {
-  const MappedCopy& copy = *static_cast<const MappedCopy*>(context);
-  const std::string_view text = bytes.substr(0, copy.size);
-  char* to = copy.into;
-  std::size_t copied = 0;
-  ForEachBareLineFeed(text, '\0', [&](std::size_t lineFeed) {
-    to = std::copy(text.data() + copied, text.data() + lineFeed, to);
-    *to++ = '\r';
-    *to++ = '\n';
-    copied = lineFeed + 1;
-  });
-  std::copy(text.data() + copied, text.data() + text.size(), to);
+// Whether `text` has a NUL or a LF without CR, the bytes a file's text is cut or changed
+// at. Looked for in blocks of a fixed size, which the compiler makes vector instructions
+// of: most texts have neither, and need no closer look.
+bool HasNulOrBareLineFeed(std::string_view text) {
+  constexpr std::size_t kBlock = 64;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (text.empty()) return false;
+  if (IsNulOrBareLineFeed('\0', bytes[0])) return true;
+  std::size_t at = 1;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    unsigned char found = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      found |= IsNulOrBareLineFeed(bytes[at + i - 1], bytes[at + i]);
+    }
+    if (found) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (IsNulOrBareLineFeed(bytes[at - 1], bytes[at])) return true;
+  }
+  return false;
 }
 
 // A line that an mbox writer quoted: one or more ">", then "From ".
@@ -278,23 +265,22 @@ std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
 }
 #endif
 
-// The file is read twice through its mapping, measured and then copied, all of it into
-// room sized once; the room is made between the two reads, where nothing reads the mapping.
-void MessageFile::TakeMapped(const FileMapping& mapping, InputMessage& message) {
-  MappedText text;
-  bool whole = mapping.Read(MeasureMapped, &text);
-  if (whole) {
-    message.text.resize(text.size + text.bareLineFeeds);
-    MappedCopy copy = {text.size, message.text.data()};
-    whole = mapping.Read(CopyMapped, &copy);
+// A file's text is handed out from its mapping when it is the file's bytes as they are,
+// up to a NUL if it has one; else it is copied, CR put in before each bare LF.
+void MessageFile::TakeMapped(std::unique_ptr<FileMapping> mapping, InputMessage& message) {
+  const std::string_view bytes = mapping->Bytes();
+  const PiecedText text = HasNulOrBareLineFeed(bytes) ? Measured({bytes}) : PiecedText{};
+  if (text.bareLineFeeds > 0) {
+    TakeConverted(text, message, [](std::size_t) {});
+  } else {
+    message.nulOffset = text.nulOffset;
   }
-  // Cut within a page, the file reads as NULs up to the page's end instead.
-  if (!whole || RegularFileSize(file_) < regularSize_) {
+  if (mapping->CutShort()) {
     message.text = {};
-    message.error = name_ + ": cut short by another program while it was read";
+    message.error = name_ + ": " + kCutShortWhileRead;
     return;
   }
-  message.nulOffset = text.nulOffset;
+  if (text.bareLineFeeds == 0) message.mapping = std::move(mapping);
 }
 
 void MessageFile::ReadWholeMessage(InputMessage& message) {
@@ -304,9 +290,9 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   }
   // A regular file is taken from its mapping, where it can be mapped.
   if (regularSize_ > 0) {
-    const FileMapping mapping(file_, static_cast<std::size_t>(regularSize_));
-    if (mapping.Mapped()) {
-      TakeMapped(mapping, message);
+    auto mapping = std::make_unique<FileMapping>(file_, static_cast<std::size_t>(regularSize_));
+    if (mapping->Mapped()) {
+      TakeMapped(std::move(mapping), message);
       return;
     }
   }

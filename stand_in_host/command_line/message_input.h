@@ -2,8 +2,9 @@
 // plug-in. Design choices:
 // - A file is read as it is, never modified. Bare LF line ends are made CR LF, the host's
 //   line end; a NUL byte ends the text, as it ends a C string (the rest is not used).
-// - A regular file is mapped, and its text copied once from the mapping into the one
-//   buffer the host keeps, CR put in on the way; a text without bare LF is copied whole.
+// - A regular file is mapped, and a text without bare LF handed out from the mapping as it
+//   is; else copied once from the mapping into the one buffer the host keeps, CR put in on
+//   the way.
 // - The host accepts messages of at most kLargestMessage bytes. A larger file is refused
 //   before it is read; a stream (a pipe, a device such as /dev/zero) is read only that far,
 //   so an endless one is refused instead of filling the memory.
@@ -17,16 +18,18 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-class FileMapping;
+#include "stand_in_host/platform/file_mapping.h"
 
 // The largest message the host accepts: 512 MiB of its file.
 inline constexpr std::size_t kLargestMessage = std::size_t{512} << 20;
 
 struct InputMessage {
-  std::string name;   // the file, or "FILE, message N" for a message of an mbox
-  std::string text;   // the host's text of the message
+  std::string name;                      // the file, or "FILE, message N" for a message of an mbox
+  std::string text;                      // the host's text of the message, unless it is `mapping`'s
+  std::unique_ptr<FileMapping> mapping;  // the file, when its bytes are the host's text
   std::string error;  // why it could not be read, when it could not; `text` is then empty
   std::size_t nulOffset = std::string::npos;  // where a NUL byte cut the text short
 };
@@ -52,7 +55,7 @@ class MessageFile {
   // none at its end or an error (readError_).
   std::size_t ReadStream(char* into, std::size_t size);
   void ReadWholeMessage(InputMessage& message);
-  void TakeMapped(const FileMapping& mapping, InputMessage& message);
+  void TakeMapped(std::unique_ptr<FileMapping> mapping, InputMessage& message);
   void ReadMboxMessage(InputMessage& message);
 
   std::string path_;

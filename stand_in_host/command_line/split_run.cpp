@@ -49,15 +49,15 @@ StoreSettings StoreSettingsOf(const Options& options, const TestControls& contro
 }
 
 // Reads every selected file whole; returns an error text, empty on success.
-std::string ReadSelection(const std::vector<std::string>& files, std::vector<std::string>& texts,
-                          bool& cutAtNul) {
+std::string ReadSelection(const std::vector<std::string>& files,
+                          std::vector<SelectedMessage>& selection, bool& cutAtNul) {
   for (const std::string& file : files) {
     MessageFile source(file, false);
     InputMessage message;
     source.Next(message);
     if (!message.error.empty()) return message.error;
     cutAtNul = NoteNulByte(message) || cutAtNul;
-    texts.push_back(std::move(message.text));
+    selection.push_back(Selected(message));
   }
   return {};
 }
@@ -87,7 +87,7 @@ int RunSplit(const Options& options) {
   }
   // Without --each the selection is read before anything else happens, so that bad input
   // touches nothing; with --each each message is read when its turn comes.
-  std::vector<std::string> selection;
+  std::vector<SelectedMessage> selection;
   bool cutAtNul = false;
   if (!options.each) {
     const std::string error = ReadSelection(options.files, selection, cutAtNul);

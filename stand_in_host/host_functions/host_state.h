@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "stand_in_host/platform/file_mapping.h"
 #include "win32_stand_in/win32_api.h"
 
 class MessageStore;
@@ -45,8 +47,10 @@ struct TestControls {
 TestControls ReadTestControls();
 
 struct SelectedMessage {
-  std::string text;
-  bool released = false;  // EDA_ReleaseEdmaxBuffer overwrote and freed the text
+  std::string name;                      // the file, for the host's errors
+  std::string text;                      // the host's own copy of the text, or
+  std::unique_ptr<FileMapping> mapping;  // the file that holds it as it is, mapped
+  bool released = false;  // EDA_ReleaseEdmaxBuffer overwrote and freed the text, or unmapped it
 };
 
 struct HostState {
@@ -65,13 +69,14 @@ struct HostState {
   bool textHandedOut = false;   // by EDA_GetMessage, until EDA_ReleaseEdmaxBuffer
   std::size_t handedOut = 0;    // the selected message whose text that is
   bool messageFetched = false;  // EDA_GetMessage handed out a text in this command
+  std::string textLost;         // why the text handed out was not the message's: no store is taken
 };
 
 HostState& Host();
 
-// Makes `texts` the selected messages, for the next command. A text still handed out from
+// Makes `messages` the selected messages, for the next command. A text still handed out from
 // the last command is freed.
-void SelectMessages(std::vector<std::string> texts);
+void SelectMessages(std::vector<SelectedMessage> messages);
 
 // Writes one line to the call log, when tests asked for one.
 void LogCall(const char* format, ...);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -78,11 +79,18 @@ bool NameExists(const std::string& path);
 
 bool IsRegularFile(const SystemFile& file);
 
-// Writes all of `bytes` at the end of the file (opened for appending, or new), in as few
-// calls as the system allows. Fails on an error and on a short write, where the system took
+// Writes all of `bytes` at the end of the file, in as few calls as the system allows: a file
+// opened for appending, a new one, or (on Windows, where the write goes where the file's
+// last read, write or cut left off) one whose last byte was read last, while a lock keeps
+// every other program's writes out. Fails on an error and on a short write, where the system took
 // fewer bytes than offered (a full disk, a file size limit): returns the reason, empty when
 // everything went in. `written` says how many bytes the system took.
 std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written);
+
+// Writes `pieces` one after the other at the end of the file, as WriteAtEnd writes one: in
+// one call where the system can gather them, else joined first.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written);
 
 // The file's size, or -1.
 long long FileSize(const SystemFile& file);

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -87,6 +89,43 @@ std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& wr
     if (static_cast<std::size_t>(got) < chunk) {
       return ShortWriteReason(written, bytes.size());
     }
+  }
+  return {};
+}
+
+// The pieces go to the system in batches of at most kGatheredPieces pieces and
+// kLargestWrite bytes; a piece larger than that is written on its own, as WriteAtEnd does.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written) {
+  if (pieces.size() == 1) return WriteAtEnd(file, pieces[0], written);
+  constexpr std::size_t kGatheredPieces = 64;
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  written = 0;
+  for (std::size_t next = 0; next < pieces.size();) {
+    if (pieces[next].size() > kLargestWrite) {
+      std::size_t pieceWritten = 0;
+      const std::string reason = WriteAtEnd(file, pieces[next++], pieceWritten);
+      written += pieceWritten;
+      if (!reason.empty()) return reason;
+      continue;
+    }
+    iovec batch[kGatheredPieces];
+    int count = 0;
+    std::size_t offered = 0;
+    for (; next < pieces.size() && count < static_cast<int>(kGatheredPieces) &&
+           offered + pieces[next].size() <= kLargestWrite;
+         ++next) {
+      batch[count++] = {const_cast<char*>(pieces[next].data()), pieces[next].size()};
+      offered += pieces[next].size();
+    }
+    ssize_t got = 0;
+    do {
+      got = writev(file.handle(), batch, count);
+    } while (got < 0 && errno == EINTR);  // nothing was written
+    if (got < 0) return SystemError();
+    written += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < offered) return ShortWriteReason(written, total);
   }
   return {};
 }

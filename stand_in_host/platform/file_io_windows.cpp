@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/wide_path_windows.h"
@@ -107,10 +108,11 @@ bool IsRegularFile(const SystemFile& file) {
          !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The file pointer is not moved to the end before each write: asking where the end is costs
+// the system (under Wine a query of the file's status and of its attributes, and a seek)
+// three calls for each message.
 std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written) {
   written = 0;
-  const LARGE_INTEGER zero = {};
-  if (!SetFilePointerEx(file.handle(), zero, nullptr, FILE_END)) return SystemError();
   while (written < bytes.size()) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, kLargestWrite));
@@ -122,6 +124,17 @@ std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& wr
     if (got < chunk) return ShortWriteReason(written, bytes.size());
   }
   return {};
+}
+
+// Windows gathers writes only for files without the system's cache: the pieces are joined
+// in one buffer, kept from call to call, and written in one piece.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written) {
+  if (pieces.size() == 1) return WriteAtEnd(file, pieces[0], written);
+  thread_local std::string joined;
+  joined.clear();
+  for (std::string_view piece : pieces) joined += piece;
+  return WriteAtEnd(file, joined, written);
 }
 
 long long FileSize(const SystemFile& file) {
