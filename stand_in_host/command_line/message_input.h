@@ -8,11 +8,8 @@
 //   before it is read; a stream (a pipe, a device such as /dev/zero) is read only that far,
 //   so an endless one is refused instead of filling the memory.
 // - With --each, a file that begins with a "From " line is an mbox and each of its
-//   messages is read in turn, one at a time, so a large archive of digests never has to fit
-//   in memory whole. A message runs from the line after its "From " line to the next
-//   "From " line; the empty line before that belongs to the mbox. Quoted ">From " lines are
-//   unquoted as in mboxrd (one ">" less), which restores what the host's own mbox store and
-//   other mbox writers quoted.
+//   messages is read in turn, as the stores' mbox reader takes them apart
+//   (stores/mbox_reader.h).
 #pragma once
 
 #include <cstddef>
@@ -53,7 +50,7 @@ class MessageFile {
   std::size_t ReadStream(char* into, std::size_t size);
   void ReadWholeMessage(InputMessage& message);
   void TakeMapped(const FileMapping& mapping, InputMessage& message);
-  void ReadMboxMessage(InputMessage& message);
+  void ReadFromMbox(InputMessage& message);
 
   std::string path_;
   std::string name_;  // for the user: "standard input" for "-"
