@@ -27,8 +27,6 @@ namespace {
 // message, into room set aside for the whole file.
 constexpr std::size_t kReadChunk = std::size_t{1} << 16;
 constexpr std::size_t kFileChunk = std::size_t{16} << 20;
-// A stream is kept in blocks of this size until it ends.
-constexpr std::size_t kStreamBlock = std::size_t{16} << 20;
 
 std::string TooLarge(const std::string& name) {
   return name + ": larger than " + std::to_string(kLargestMessage) + " bytes (" +
@@ -171,10 +169,11 @@ void CopyMapped(std::string_view bytes, void* context) {
 
 }  // namespace
 
-MessageFile::MessageFile(std::string name, bool eachOfMbox)
+MessageFile::MessageFile(std::string name, bool eachOfMbox, std::size_t streamBlock)
     : path_(std::move(name)),
       name_(path_ == "-" ? "standard input" : path_),
-      eachOfMbox_(eachOfMbox) {}
+      eachOfMbox_(eachOfMbox),
+      streamBlock_(streamBlock > 0 ? streamBlock : kStreamBlock) {}
 
 MessageFile::~MessageFile() {
   if (file_ != nullptr && file_ != stdin) std::fclose(file_);
@@ -278,7 +277,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   // Bytes after a NUL, or past the limit, are only counted.
   std::vector<std::string> blocks(1);
   blocks[0].swap(pending_);
-  blocks[0].reserve(regularSize_ > 0 ? static_cast<std::size_t>(regularSize_) : kStreamBlock);
+  blocks[0].reserve(regularSize_ > 0 ? static_cast<std::size_t>(regularSize_) : streamBlock_);
   bool keep = blocks[0].find('\0') == std::string::npos;
   std::string counted;
   while (!atEnd_ && bytesRead_ <= kLargestMessage) {
@@ -289,7 +288,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
       continue;
     }
     if (blocks.back().size() == blocks.back().capacity()) {
-      blocks.emplace_back().reserve(kStreamBlock);
+      blocks.emplace_back().reserve(streamBlock_);
     }
     std::string& block = blocks.back();
     const std::size_t before = block.size();

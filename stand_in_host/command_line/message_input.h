@@ -20,6 +20,8 @@ class FileMapping;
 
 // The largest message the host accepts: 512 MiB of its file.
 inline constexpr std::size_t kLargestMessage = std::size_t{512} << 20;
+// A stream is kept in blocks of this size until it ends.
+inline constexpr std::size_t kStreamBlock = std::size_t{16} << 20;
 
 struct InputMessage {
   std::string name;   // the file, or "FILE, message N" for a message of an mbox
@@ -32,8 +34,9 @@ struct InputMessage {
 class MessageFile {
  public:
   // `eachOfMbox`: an mbox file gives its messages one by one; otherwise (and for any other
-  // file) the whole file is one message.
-  MessageFile(std::string name, bool eachOfMbox);
+  // file) the whole file is one message. `streamBlock`: the bytes of each block a stream is
+  // kept in, 0 for kStreamBlock (tests make it small).
+  MessageFile(std::string name, bool eachOfMbox, std::size_t streamBlock);
   ~MessageFile();
   MessageFile(const MessageFile&) = delete;
   MessageFile& operator=(const MessageFile&) = delete;
@@ -55,6 +58,7 @@ class MessageFile {
   std::string path_;
   std::string name_;  // for the user: "standard input" for "-"
   bool eachOfMbox_;
+  std::size_t streamBlock_;
   std::FILE* file_ = nullptr;
   long long regularSize_ = -1;  // the size of a regular file; -1 for a stream
   std::size_t bytesRead_ = 0;
