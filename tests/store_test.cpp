@@ -440,7 +440,8 @@ TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
 }
 
 TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
-  if (std::system("command -v procmail >/dev/null") != 0) GTEST_SKIP() << "procmail missing";
+  ASSERT_EQ(std::system("command -v procmail >/dev/null"), 0)
+      << "needs the Debian package procmail";
   const std::vector<std::string> posts = TaggedPosts(3000, "split");
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   const std::string delivered = std::string("From p@example.jp ") + kDate +
