@@ -980,8 +980,10 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   WriteFile(Path("first.eml"), MailingListDigest(posts));
   // The second file's mapping is held up, time for another program to cut the file short
   // before the host reads it; by then the first file's posts are stored and the mbox locked.
-  const std::string held =
-      Traced("-o /dev/null -e trace=madvise -e inject=madvise:delay_exit=2000000:when=2");
+  // The call held is the mapping of that file (-P), not the n-th call of its kind: a
+  // sanitizer build's runtime makes calls of its own first.
+  const std::string held = Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
+                                  " -e trace=mmap -e inject=mmap:delay_exit=2000000");
   const struct {
     const char* name;
     std::uintmax_t size;
