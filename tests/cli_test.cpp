@@ -472,13 +472,25 @@ TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
 }
 
 TEST_F(HostProgram, UnreadableInputIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Root reads every file, so as root the host runs as the unprivileged user nobody, in a
+  // directory it may write in; Wine's prefix is root's, so that cannot be done under Wine.
+  std::string host = Environment("TESSARUNE_HOST");
+  if (::geteuid() == 0) {
+    if (UnderWine()) GTEST_SKIP() << "root reads every file, and Wine's prefix is root's";
+    host = "setpriv --reuid=nobody --regid=nogroup --clear-groups " + host;
+    fs::permissions(directory_, fs::perms::all);
+  }
   BringExample("list-service-digest", "secret.eml");
   fs::permissions(Path("secret.eml"), fs::perms::none);
-  const HostRun run = Host("split --folder maildir secret.eml");
+  const HostRun run = Host("split --folder maildir secret.eml", {}, host);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("secret.eml: Permission denied"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(Path("maildir")));
+  // The same host splits it once it may read it: the file was what it could not read.
+  fs::permissions(Path("secret.eml"), fs::perms::owner_read | fs::perms::others_read);
+  const HostRun readable = Host("split --folder maildir secret.eml", {}, host);
+  EXPECT_EQ(readable.status, 0) << readable.err;
+  EXPECT_EQ(readable.err, kListServiceCount);
 }
 
 TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
@@ -488,15 +500,6 @@ TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("plain-file"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
-}
-
-TEST_F(HostProgram, HelpDocumentsTheCommandLine) {
-  const HostRun run = Host("--help");
-  EXPECT_EQ(run.status, 0);
-  for (const char* word :
-       {"split", "info", "--folder", "--mbox", "--settings", "-v", "Exit status"}) {
-    EXPECT_NE(run.out.find(word), std::string::npos) << word;
-  }
 }
 
 }  // namespace

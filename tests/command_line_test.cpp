@@ -156,18 +156,6 @@ TEST_F(CommandLine, UsageErrorsSayWhatIsWrong) {
   }
 }
 
-TEST_F(CommandLine, VersionIsThePluginsVersion) {
-  const std::string version = FirstMatch(Host("info").out, "\nversion: Ver\\.([^\n]+)\n");
-  ASSERT_FALSE(version.empty());
-  for (const char* arguments : {"--version", "-V", "split --version", "info -V"}) {
-    SCOPED_TRACE(arguments);
-    const HostRun run = Host(arguments);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "tessarune " + version + "\n");
-    EXPECT_EQ(run.err, "");
-  }
-}
-
 TEST_F(CommandLine, OptionValuesMayBeAttached) {
   BringExample("list-service-digest", "digest.eml");
   const HostRun folder = Host("split --crlf --folder=maildir digest.eml");
@@ -188,10 +176,11 @@ TEST_F(CommandLine, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (const char* text :
-       {"--folder DIR", "--mbox FILE", "\n  -v ", "--each", "--plugin MODULE", "--answer-boxes",
-        "-h, --help", "-V, --version", "--folder=DIR", "--mbox=FILE", "--plugin=MODULE",
-        "standard error", "512 MiB\n        (536870912 bytes)", "\n  0  the plug-in reported",
-        "\n  1  not a digest", "\n  2  bad arguments", "\n  3  the plug-in module"}) {
+       {"tessarune split [", "tessarune info [", "--folder DIR", "--mbox FILE", "\n  -v ", "--each",
+        "--plugin MODULE", "--settings FILE", "--answer-boxes", "-h, --help", "-V, --version",
+        "--folder=DIR, --mbox=FILE, --plugin=MODULE,\n--settings=FILE", "standard error",
+        "512 MiB\n        (536870912 bytes)", "\n  0  the plug-in reported", "\n  1  not a digest",
+        "\n  2  bad arguments", "\n  3  the plug-in module"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }

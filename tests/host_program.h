@@ -62,6 +62,11 @@ inline std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// Whether the host under test is the Windows build, run by Wine.
+inline bool UnderWine() {
+  return Environment("TESSARUNE_HOST").find("wine-session") != std::string::npos;
+}
+
 struct HostRun {
   int status;
   std::string out;

@@ -512,7 +512,8 @@ TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
 }
 
 TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
-  if (std::system("command -v procmail >/dev/null") != 0) GTEST_SKIP() << "procmail missing";
+  ASSERT_EQ(std::system("command -v procmail >/dev/null"), 0)
+      << "needs the Debian package procmail";
   constexpr int kPosts = 8000;  // their paths, more than a pipe holds
   const std::vector<std::string> posts = TaggedPosts(kPosts, "split");
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
@@ -523,11 +524,20 @@ TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
   BackgroundHost split = StartHost(directory_, "split -v --mbox out.mbox digest.eml");
   char first;
   ASSERT_EQ(read(split.output, &first, 1), 1);
-  const std::string procmail =
-      InToolHome() + "procmail -m LOCKSLEEP=1 DEFAULT=" + Quote(Path("out.mbox").string()) +
-      " /dev/null <mail.txt 2>procmail.txt &";
+  // Verbose, procmail logs each attempt to take the lock file: a second one means it found
+  // the split's lock and waited.
+  const std::string procmail = InToolHome() + "procmail -m LOCKSLEEP=1 VERBOSE=on DEFAULT=" +
+                               Quote(Path("out.mbox").string()) +
+                               " /dev/null <mail.txt 2>procmail.txt &";
   ASSERT_EQ(std::system(procmail.c_str()), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string attempt = "Locking \"" + Path("out.mbox.lock").string() + "\"";
+  for (int waited = 0; waited < 100 && CountOf(ReadFile(Path("procmail.txt")), attempt) < 2;
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(CountOf(ReadFile(Path("procmail.txt")), attempt), 2)
+      << "procmail did not wait for the split's lock:\n"
+      << ReadFile(Path("procmail.txt"));
   const HostRun run = FinishHost(split, directory_);
   EXPECT_EQ(run.status, 0) << run.err;
   for (int waited = 0; waited < 100 && MboxEntries(ReadFile(Path("out.mbox"))).size() <= kPosts;
@@ -786,12 +796,13 @@ TEST_F(StoreTest, SplitThatStoresNothingMakesNoFolderAndTakesNoLock) {
   }
 }
 
-// The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
-// for leaks, so a sanitizer build does without that check there.
-std::string Traced(const std::string& options) {
+// The host (`host`: the variable naming it) run by strace with `options`. LeakSanitizer
+// cannot stop a traced process to look for leaks, so a sanitizer build does without that
+// check there.
+std::string Traced(const std::string& options, const char* host = "TESSARUNE_HOST") {
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   return "env ASAN_OPTIONS=" + Quote(std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0") +
-         " strace -f " + options + " " + Environment("TESSARUNE_HOST");
+         " strace -f " + options + " " + Environment(host);
 }
 
 // The host run by strace, its n-th call of `call` failing with EIO.
@@ -887,14 +898,18 @@ TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
   }
 }
 
+// The messages of a Maildir batch in the test host, set small, so that a digest of several
+// batches is quick to split (under Wine each move into new/ is written through to the disk,
+// at about 40 a second).
+constexpr int kSmallBatch = 50;
+const Variables kSmallBatches = {{"TESSARUNE_TEST_MAILDIR_BATCH", std::to_string(kSmallBatch)}};
+
 TEST_F(StoreTest, MessagesOfManyBatchesAllArriveInOrder) {
-  // Each move into new/ is written through to the disk under Wine, at about 40 a second.
-  if (UnderWine()) GTEST_SKIP() << "33,000 moves take Wine over 12 minutes";
   // Three batches: two flushed on a thread of their own while the split goes on, and the
   // rest when it ends.
-  const std::vector<std::string> posts = NumberedPosts(2 * 16384 + 5);
+  const std::vector<std::string> posts = NumberedPosts(2 * kSmallBatch + 5);
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
-  const HostRun run = Host("split --folder maildir digest.eml");
+  const HostRun run = Host("split --folder maildir digest.eml", kSmallBatches);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> stored;
   for (const std::string& post : posts) stored.push_back(AsStored(post));
@@ -908,14 +923,15 @@ TEST_F(StoreTest, FailedFlushOfABatchFlushedWhileTheSplitGoesOnIsReported) {
   // while the rest are written. Its flush of the file system fails, and then the flush of
   // its second message's file. (strace counts each thread's calls apart, so the last
   // batch, flushed at the end, loses its second message too.)
-  constexpr int kPosts = 16384 + 3;
+  constexpr int kPosts = kSmallBatch + 3;
   const std::vector<std::string> posts = NumberedPosts(kPosts);
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(Path("maildir") / sub);
-  const HostRun run = Host("split -v --folder maildir digest.eml", {},
+  const HostRun run = Host("split -v --folder maildir digest.eml", kSmallBatches,
                            Traced("-o /dev/null -e trace=syncfs,fsync "
                                   "-e inject=syncfs:error=EIO:when=1 "
-                                  "-e inject=fsync:error=EIO:when=2"));
+                                  "-e inject=fsync:error=EIO:when=2",
+                                  "TESSARUNE_TEST_HOST"));
   EXPECT_EQ(run.status, 2);
   std::istringstream paths(run.out);
   std::vector<std::string> kept;
@@ -1179,8 +1195,10 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   WriteFile(Path("first.eml"), MailingListDigest(posts));
   // The second file's mapping is held up, time for another program to cut the file short
   // before the host reads it; by then the first file's posts are stored and the mbox locked.
-  const std::string held =
-      Traced("-o /dev/null -e trace=madvise -e inject=madvise:delay_exit=2000000:when=2");
+  // The call held is the mapping of that file (-P), not the n-th call of its kind: a
+  // sanitizer build's runtime makes calls of its own first.
+  const std::string held = Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
+                                  " -e trace=mmap -e inject=mmap:delay_exit=2000000");
   const struct {
     const char* name;
     std::uintmax_t size;

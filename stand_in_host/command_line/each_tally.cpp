@@ -9,6 +9,7 @@
 #include "stand_in_host/command_line/exit_status.h"
 #include "stand_in_host/command_line/message_input.h"
 #include "stand_in_host/command_line/plugin_commands.h"
+#include "stand_in_host/host_functions/host_state.h"
 #include "stand_in_host/host_functions/store_session.h"
 #include "stand_in_host/platform/terminal_output.h"
 
@@ -61,7 +62,7 @@ CommandResult SplitOne(InputMessage& message, PluginModule& plugin, const MenuIt
 int SplitEach(const std::vector<std::string>& files, PluginModule& plugin, const MenuItem& item) {
   EachSummary summary;
   for (const std::string& file : files) {
-    MessageFile source(file, true);
+    MessageFile source(file, true, Host().controls.streamBlock);
     for (InputMessage message; source.Next(message);) {
       StopIfInterrupted();  // a read a stop signal ended leaves no message to split
       summary.Add(SplitOne(message, plugin, item));

@@ -12,7 +12,7 @@
 
 #include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/signals.h"
-#include "stand_in_host/stores/stored_text.h"
+#include "stand_in_host/stores/mbox_reader.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -27,11 +27,6 @@ namespace {
 // message, into room set aside for the whole file.
 constexpr std::size_t kReadChunk = std::size_t{1} << 16;
 constexpr std::size_t kFileChunk = std::size_t{16} << 20;
-// A stream is kept in blocks of this size until it ends.
-constexpr std::size_t kStreamBlock = std::size_t{16} << 20;
-constexpr std::string_view kFromLine = "From ";
-// A "From " line that begins a line: the start of the next message of an mbox.
-constexpr std::string_view kNextFromLine = "\nFrom ";
 
 std::string TooLarge(const std::string& name) {
   return name + ": larger than " + std::to_string(kLargestMessage) + " bytes (" +
@@ -160,46 +155,13 @@ bool HasNulOrBareLineFeed(std::string_view text) {
   return false;
 }
 
-// A line that an mbox writer quoted: one or more ">", then "From ".
-bool IsQuotedFromLine(std::string_view line) {
-  return line.starts_with('>') && IsMboxrdFromLine(line);
-}
-
-// Takes one ">" off each quoted "From " line, in place.
-void UnquoteFromLines(std::string& text) {
-  std::size_t kept = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t lineFeed = text.find('\n', at);
-    const std::size_t end = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
-    const std::size_t skip = IsQuotedFromLine(std::string_view(text).substr(at, end - at)) ? 1 : 0;
-    if (kept != at + skip)
-      std::copy(text.begin() + at + skip, text.begin() + end, text.begin() + kept);
-    kept += end - at - skip;
-    at = end;
-  }
-  text.resize(kept);
-}
-
-// The message in `entry`, one entry of an mbox from its "From " line to the next: without
-// that line, without the empty line that ends the entry, unquoted.
-void TakeMboxEntry(std::string entry, InputMessage& message) {
-  const std::size_t fromLineEnd = entry.find('\n');
-  entry.erase(0, fromLineEnd == std::string::npos ? entry.size() : fromLineEnd + 1);
-  if (entry.ends_with("\n\r\n")) {
-    entry.resize(entry.size() - 2);
-  } else if (entry.ends_with("\n\n")) {
-    entry.resize(entry.size() - 1);
-  }
-  UnquoteFromLines(entry);
-  MakeHostText(std::move(entry), message);
-}
-
 }  // namespace
 
-MessageFile::MessageFile(std::string name, bool eachOfMbox)
+MessageFile::MessageFile(std::string name, bool eachOfMbox, std::size_t streamBlock)
     : path_(std::move(name)),
       name_(path_ == "-" ? "standard input" : path_),
-      eachOfMbox_(eachOfMbox) {}
+      eachOfMbox_(eachOfMbox),
+      streamBlock_(streamBlock > 0 ? streamBlock : kStreamBlock) {}
 
 MessageFile::~MessageFile() {
   if (file_ != nullptr && file_ != stdin) std::fclose(file_);
@@ -302,7 +264,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   // Bytes after a NUL, or past the limit, are only counted.
   std::vector<std::string> blocks(1);
   blocks[0].swap(pending_);
-  blocks[0].reserve(regularSize_ > 0 ? static_cast<std::size_t>(regularSize_) : kStreamBlock);
+  blocks[0].reserve(regularSize_ > 0 ? static_cast<std::size_t>(regularSize_) : streamBlock_);
   bool keep = blocks[0].find('\0') == std::string::npos;
   std::string counted;
   while (!atEnd_ && bytesRead_ <= kLargestMessage) {
@@ -313,7 +275,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
       continue;
     }
     if (blocks.back().size() == blocks.back().capacity()) {
-      blocks.emplace_back().reserve(kStreamBlock);
+      blocks.emplace_back().reserve(streamBlock_);
     }
     std::string& block = blocks.back();
     const std::size_t before = block.size();
@@ -332,36 +294,19 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   TakeConverted(Measured(pieces), message, [&](std::size_t i) { std::string().swap(blocks[i]); });
 }
 
-void MessageFile::ReadMboxMessage(InputMessage& message) {
-  // pending_ begins with the message's "From " line.
-  bool tooLarge = false;
-  std::size_t searchFrom = 0;
-  std::size_t next = std::string::npos;
-  while ((next = pending_.find(kNextFromLine, searchFrom)) == std::string::npos && !atEnd_) {
-    if (pending_.size() > kLargestMessage) {
-      // Only read on to the next message; keep what may be the start of its line.
-      tooLarge = true;
-      pending_.erase(0, pending_.size() - (kNextFromLine.size() - 1));
-    }
-    searchFrom = pending_.size() - std::min(pending_.size(), kNextFromLine.size() - 1);
-    ReadMore(pending_, kReadChunk);
-  }
-  std::string entry;
-  if (next == std::string::npos) {
-    entry.swap(pending_);
-  } else {
-    std::string rest = pending_.substr(next + 1);
-    pending_.resize(next + 1);
-    entry.swap(pending_);
-    pending_ = std::move(rest);
-  }
+void MessageFile::ReadFromMbox(InputMessage& message) {
+  MboxEntry entry = ReadMboxMessage(pending_, kLargestMessage, [this](std::string& into) {
+    if (atEnd_) return false;
+    ReadMore(into, kReadChunk);
+    return true;
+  });
   if (!readError_.empty()) {
     message.error = readError_;
     finished_ = true;
-  } else if (tooLarge || entry.size() > kLargestMessage) {
+  } else if (entry.tooLarge) {
     message.error = TooLarge(message.name);
   } else {
-    TakeMboxEntry(std::move(entry), message);
+    MakeHostText(TakeMboxEntry(std::move(entry.text)), message);
   }
 }
 
@@ -378,8 +323,8 @@ bool MessageFile::Next(InputMessage& message) {
         return true;
       }
       if (eachOfMbox_) {
-        while (pending_.size() < kFromLine.size() && !atEnd_) ReadMore(pending_, kReadChunk);
-        isMbox_ = pending_.starts_with(kFromLine);
+        while (pending_.size() < kMboxFromLine.size() && !atEnd_) ReadMore(pending_, kReadChunk);
+        isMbox_ = pending_.starts_with(kMboxFromLine);
       }
     }
     if (!isMbox_) {
@@ -392,7 +337,7 @@ bool MessageFile::Next(InputMessage& message) {
       return false;
     }
     message.name = name_ + ", message " + std::to_string(++messageNumber_);
-    ReadMboxMessage(message);
+    ReadFromMbox(message);
   } catch (const std::bad_alloc&) {
     // Memory may stay short: read no further in this file.
     finished_ = true;

@@ -45,6 +45,7 @@ StoreSettings StoreSettingsOf(const Options& options, const TestControls& contro
   settings.sameNamesEachRun = controls.sameNames;
   settings.clock = static_cast<std::time_t>(controls.clock);
   settings.flushToDisk = !controls.noFlush;
+  if (controls.maildirBatch > 0) settings.maildirBatch = controls.maildirBatch;
   return settings;
 }
 
@@ -52,7 +53,7 @@ StoreSettings StoreSettingsOf(const Options& options, const TestControls& contro
 std::string ReadSelection(const std::vector<std::string>& files,
                           std::vector<SelectedMessage>& selection, bool& cutAtNul) {
   for (const std::string& file : files) {
-    MessageFile source(file, false);
+    MessageFile source(file, false, Host().controls.streamBlock);
     InputMessage message;
     source.Next(message);
     if (!message.error.empty()) return message.error;

@@ -42,6 +42,10 @@ struct TestControls {
   bool sameNames = false;  // TESSARUNE_TEST_SAME_NAMES: Maildir names alike in every run
   long long clock = 0;     // TESSARUNE_TEST_CLOCK: the time of the split, in seconds
   bool noFlush = false;    // TESSARUNE_TEST_NO_FLUSH: nothing is flushed to the disk
+  // Sizes made small, so that a test of several batches or blocks is quick: 0 keeps the
+  // host's own.
+  std::size_t maildirBatch = 0;  // TESSARUNE_TEST_MAILDIR_BATCH: messages a Maildir batch holds
+  std::size_t streamBlock = 0;   // TESSARUNE_TEST_STREAM_BLOCK: bytes of each block of a stream
 };
 
 TestControls ReadTestControls();

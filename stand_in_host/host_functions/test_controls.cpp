@@ -54,5 +54,9 @@ TestControls ReadTestControls() {
   controls.sameNames = IsSet("TESSARUNE_TEST_SAME_NAMES");
   controls.noFlush = IsSet("TESSARUNE_TEST_NO_FLUSH");
   controls.clock = std::strtoll(Variable("TESSARUNE_TEST_CLOCK").c_str(), nullptr, 10);
+  controls.maildirBatch =
+      std::strtoull(Variable("TESSARUNE_TEST_MAILDIR_BATCH").c_str(), nullptr, 10);
+  controls.streamBlock =
+      std::strtoull(Variable("TESSARUNE_TEST_STREAM_BLOCK").c_str(), nullptr, 10);
   return controls;
 }

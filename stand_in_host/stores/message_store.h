@@ -37,6 +37,12 @@ struct StoreSettings {
   std::time_t clock = 0;
   // Benchmarks only: when false, nothing is flushed to the disk, to show what flushing costs.
   bool flushToDisk = true;
+  // Messages written into a Maildir's tmp/ before they are flushed and moved into new/
+  // together. Each commit costs a journal commit and a wait for the disk, so the fewer the
+  // better; but the messages of a batch appear in new/ only at its commit, and a crash leaves
+  // them in tmp/. Some ten thousand make a long split show its posts every second or so, at a
+  // small cost. Tests make it small, to split into several batches quickly.
+  std::size_t maildirBatch = 16384;
 };
 
 // What committing the stored messages found.
