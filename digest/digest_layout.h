@@ -46,6 +46,11 @@ struct DigestLayout {
   bool (*recognise)(std::string_view header, std::string_view body,
                     const DetectionSettings& settings, FoundPosts& found);
 
+  // Whether an address of the settings names the layout (list-service, mailing-list, Yahoo
+  // Groups' later digest): a digest it recognises is one on that address alone, whatever
+  // else its header says.
+  bool namedByAddress = false;
+
   // Whether the digest's list tag becomes the subject prefix; otherwise it is emptied.
   bool takesSubjectTag;
 

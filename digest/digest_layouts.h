@@ -13,8 +13,11 @@
 #include "digest/layouts/rfc934_digest.h"
 #include "digest/list_service_digest.h"
 #include "digest/mailing_list_digest.h"
+#include "digest/yahoo_groups_digest.h"
 
-// A list-service digest is one even when its header also carries the mailing-list address.
+// A list-service digest is one even when its header also carries the mailing-list address;
+// Yahoo Groups' later digests go to the same addresses, and are taken only where the body
+// holds no post of the earlier layout.
 // The layouts told by their body's structure come after the ones told by their header, so
 // that those keep every digest they had: a MIME digest's Content-Type first, then the RFC
 // 1153 digest's trailer, then RFC 934's boundaries, which a digest of the others also has.
@@ -22,6 +25,7 @@
 // line (or their uuencoded block) is no digest's of those, whereas an article of theirs may
 // well quote a rule or a forward.
 inline constexpr auto kDigestLayouts = std::to_array<const DigestLayout*>({
+    &kYahooGroupsLayout,
     &kListServiceLayout,
     &kMailingListLayout,
     &kMimeDigestLayout,

@@ -78,22 +78,19 @@ void CopyListServiceHeader(const char*& read, MessageWriter& write,
   CopyHeaderEnd(read, write);
 }
 
-// Whether `text` holds `wanted` directly followed by CR LF.
-bool HoldsAtLineEnd(std::string_view text, std::string_view wanted) {
-  for (std::size_t at = text.find(wanted); at != std::string_view::npos;
-       at = text.find(wanted, at + 1)) {
-    if (text.substr(at + wanted.size()).starts_with(kLineEnd)) return true;
+// Whether `text` holds the entry `domain` directly followed by CR LF.
+bool HoldsAtLineEnd(const DetectionSettings& settings, std::string_view text,
+                    std::string_view domain) {
+  for (std::size_t at = FindEntry(settings, text, domain); at != std::string_view::npos;
+       at = FindEntry(settings, text, domain, at + 1)) {
+    if (text.substr(at + domain.size()).starts_with(kLineEnd)) return true;
   }
   return false;
 }
 
 bool IsListServiceHeader(std::string_view header, std::string_view /*body*/,
                          const DetectionSettings& settings, FoundPosts& /*found*/) {
-  const std::string_view fromTo = HeaderFromToLineOn(header);
-  for (const std::string& domain : settings.listServiceDomains) {
-    if (HoldsAtLineEnd(fromTo, domain)) return true;
-  }
-  return false;
+  return NamesListService(header, settings);
 }
 
 const char* FindFirstListServiceMessage(const Detection& /*detection*/, std::string_view body) {
@@ -103,6 +100,14 @@ const char* FindFirstListServiceMessage(const Detection& /*detection*/, std::str
 }
 
 }  // namespace
+
+bool NamesListService(std::string_view header, const DetectionSettings& settings) {
+  const std::string_view fromTo = HeaderFromToLineOn(header);
+  for (const std::string& domain : settings.listServiceDomains) {
+    if (HoldsAtLineEnd(settings, fromTo, domain)) return true;
+  }
+  return false;
+}
 
 const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
                                    const char*& next) {
@@ -129,6 +134,7 @@ const char* FindListServiceMessage(const char* text, const char* textEnd, int n,
 const DigestLayout kListServiceLayout = {
     .name = "list-service",
     .recognise = IsListServiceHeader,
+    .namedByAddress = true,
     .takesSubjectTag = true,
     .findFirstMessage = FindFirstListServiceMessage,
     .writeMessage = WriteRebuiltMessage<CopyListServiceHeader, FindListServiceMessage>,

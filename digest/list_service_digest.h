@@ -11,6 +11,10 @@
 // at a line end. Its messages' Subjects get the digest's list tag.
 extern const DigestLayout kListServiceLayout;
 
+// Whether the header, from its To: line on, holds one of the list-service domains of
+// `settings` at a line end.
+bool NamesListService(std::string_view header, const DetectionSettings& settings);
+
 // Searches [text, textEnd) for the separator whose number line carries n + 1. Returns where
 // the text in front of that message ends: that separator; else the last separator the
 // search passed; else textEnd when there is no separator at all. Sets `next` to the line

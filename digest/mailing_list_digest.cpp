@@ -41,7 +41,7 @@ bool IsMailingListHeader(std::string_view header, std::string_view /*body*/,
                          const DetectionSettings& settings, FoundPosts& /*found*/) {
   const std::string_view fromTo = HeaderFromToLineOn(header);
   for (const std::string& address : settings.mailingListAddresses) {
-    if (fromTo.find(address) != std::string_view::npos) return true;
+    if (FindEntry(settings, fromTo, address) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -79,6 +79,7 @@ const char* FindMailingListMessage(const char* text, const char* textEnd, const 
 const DigestLayout kMailingListLayout = {
     .name = "mailing-list",
     .recognise = IsMailingListHeader,
+    .namedByAddress = true,
     .takesSubjectTag = false,
     .findFirstMessage = FindFirstMailingListMessage,
     .writeMessage = WriteRebuiltMessage<CopyMailingListHeader, FindNextMailingListMessage>,

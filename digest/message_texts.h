@@ -66,11 +66,22 @@ inline constexpr char kPostTwiceFormat[] =
     "\x82\xc6\x93\xaf\x82\xb6\x82\xc5\x82\xb7";
 
 // ダイジェストが壊れていて、ばらせません ("the digest is damaged and cannot be split"): a digest by
-// its header whose body cannot be read (its compressed or uuencoded text broken). Nothing is
-// stored.
+// its Subject whose body no layout can read (its compressed or uuencoded text broken, its
+// separators lost). Nothing is stored.
 inline constexpr char kDamagedDigestText[] =
     "\x83_\x83\x43\x83W\x83\x46\x83X\x83g\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xc4\x81"
     "\x41\x82\xce\x82\xe7\x82\xb9\x82\xdc\x82\xb9\x82\xf1";
+
+// ダイジェストのようですが、メッセージが見つかりませんでした ("this looks like a digest, but
+// no message was found in it"): a digest whose layout an address of the settings names
+// (list-service, mailing-list), in whose body that layout found no post. Nothing is stored;
+// it is no success of none.
+inline constexpr char kNoPostsFoundText[] =
+    "\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58\x83\x67\x82\xcc\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x82"
+    "\xaa"
+    "\x81\x41\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82"
+    "\xdc"
+    "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 
 // 複数のメールに分けて送られたダイジェストの一部なので、ばらせません ("this is one part of
 // a digest sent in several mails, so it cannot be split")
@@ -78,6 +89,15 @@ inline constexpr char kDigestPartText[] =
     "\x95\xa1\x90\x94\x82\xcc\x83\x81\x81\x5b\x83\x8b\x82\xc9\x95\xaa\x82\xaf\x82\xc4\x91\x97"
     "\x82\xe7\x82\xea\x82\xbd\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58\x83\x67\x82\xcc\x88\xea"
     "\x95\x94\x82\xc8\x82\xcc\x82\xc5\x81\x41\x82\xce\x82\xe7\x82\xb9\x82\xdc\x82\xb9\x82\xf1";
+
+// 圧縮されたダイジェストは展開すると大きすぎるので、ばらせません ("the compressed digest is
+// too large once inflated, so it cannot be split"): nothing is stored.
+inline constexpr char kDigestTooLargeText[] =
+    "\x88\xb3\x8f\x6b\x82\xb3\x82\xea\x82\xbd\x83\x5f\x83\x43\x83\x57\x83\x46\x83\x58\x83\x67\x82"
+    "\xcd"
+    "\x93\x57\x8a\x4a\x82\xb7\x82\xe9\x82\xc6\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xe9\x82\xcc\x82"
+    "\xc5"
+    "\x81\x41\x82\xce\x82\xe7\x82\xb9\x82\xdc\x82\xb9\x82\xf1";
 
 // A working buffer or a message copy could not be allocated.
 inline constexpr char kMallocFailedText[] = "malloc NG";

@@ -15,6 +15,7 @@
 #include "digest/evidence/digest_evidence.h"
 #include "digest/evidence/split_check.h"
 #include "digest/evidence/stated_count.h"
+#include "digest/layouts/memory_budget.h"
 #include "digest/mail/message_writer.h"
 #include "digest/mail/shift_jis.h"
 #include "digest/message_texts.h"
@@ -58,9 +59,9 @@ void ShowCountMismatch(int count, int stated, SplitOutput& output) {
   output.Show({kResultTitle, text, OutcomeIcon::kWarning});
 }
 
-// A layout recognised by its body's structure found its posts there; the layouts told by
-// their header (list-service, mailing-list) find none in advance, and their digests state
-// no count.
+// A layout recognised by its body's structure found its posts there (Yahoo Groups' later
+// digest too); the layouts told by their header alone (list-service, mailing-list) find
+// none in advance, and their digests state no count.
 bool FoundInBody(const Detection& detection) {
   return detection.foundPosts != nullptr && !detection.foundPosts->posts.empty();
 }
@@ -182,9 +183,15 @@ std::vector<std::string> ProblemLines(const SplitCheck& check) {
 }
 
 // Shows how many messages were made, and whether that is what the digest says it holds;
-// and whatever else the check found wrong, each on a line of its own, as a warning.
+// and whatever else the check found wrong, each on a line of its own, as a warning. A
+// digest of which nothing was made is no success: its posts are where the split did not
+// find them.
 void ShowOutcome(int count, const DigestStatement& statement, const SplitCheck& check,
                  SplitOutput& output) {
+  if (count == 0) {
+    output.Show({kResultTitle, kNoPostsFoundText, OutcomeIcon::kWarning});
+    return;
+  }
   if (!check.AnythingWrong()) {
     if (statement.postCount && *statement.postCount != count) {
       ShowCountMismatch(count, *statement.postCount, output);
@@ -234,6 +241,9 @@ void SplitDigestMessage(char* text, std::size_t size, const DetectionSettings& s
     statement = StatementOf(detection, body);
   } catch (const std::bad_alloc&) {
     output.Show(mallocFailed);
+    return;
+  } catch (const DigestTooLarge&) {
+    output.Show({kResultTitle, kDigestTooLargeText, OutcomeIcon::kWarning});
     return;
   }
   MessageWriter work(size);
@@ -285,7 +295,7 @@ Detection DetectDigestKind(std::string_view header, const DetectionSettings& set
       if (!layout->recognise(header, body, settings, *foundPosts)) continue;
       // A layout told by its structure alone is the message's only where the message says
       // it is a digest: posts found in an ordinary message are its text.
-      if (!foundPosts->posts.empty() && !headerSaysDigest &&
+      if (!layout->namedByAddress && !foundPosts->posts.empty() && !headerSaysDigest &&
           !ContentsSayDigest(FrontMatter(*foundPosts, body), foundPosts->posts)) {
         continue;
       }

@@ -1,9 +1,9 @@
 #include "plugin/plugin_module.h"
 
 #include <cstring>
-#include <exception>
 
 #include "digest/message_texts.h"
+#include "plugin/exception_records.h"
 #include "plugin/host_output.h"
 #include "plugin/own_unwind_tables.h"
 #include "plugin/plugin_texts.h"
@@ -15,8 +15,10 @@ HINSTANCE ModuleHandle = nullptr;
 namespace {
 
 constexpr std::int32_t kPluginInfoLeading = 10;
-// Room for any path the system hands out to ANSI callers, and then some.
-constexpr DWORD kModulePathSize = 1024;
+// The first room given for the module's path, doubled up to the most: the longest path
+// Windows has, with its NUL.
+constexpr DWORD kModulePathStart = 256;
+constexpr DWORD kModulePathLimit = 32768;
 constexpr char kPluginName[] = "Tessarune";
 constexpr char kVersionText[] = "Ver." TESSARUNE_VERSION;
 
@@ -47,12 +49,15 @@ bool BindEntry(HMODULE program, std::string_view name, Entry& entry) {
 
 }  // namespace
 
-std::string ModuleFilePath() {
-  char path[kModulePathSize];
-  const DWORD length = GetModuleFileNameA(ModuleHandle, path, kModulePathSize);
-  // 0 is a failure; the whole buffer, a path cut short.
-  if (length == 0 || length >= kModulePathSize) return {};
-  return std::string(path, length);
+std::wstring ModuleFilePath() {
+  for (DWORD size = kModulePathStart; size <= kModulePathLimit; size *= 2) {
+    std::wstring path(size, L'\0');
+    const DWORD length = GetModuleFileNameW(ModuleHandle, path.data(), size);
+    if (length == 0) return {};
+    // The whole buffer is a path cut short: ask again with more room.
+    if (length < size) return path.substr(0, length);
+  }
+  return {};
 }
 
 bool BindHostApi(HostApiTable& table) {
@@ -89,38 +94,31 @@ int AddSplitMenuItem(int menuNumber, HMENU menu) {
   return 1;
 }
 
-namespace {
-
-// The C++ runtime keeps, for each thread, a record of the exceptions in flight, which the
-// 32-bit Windows runtime allocates the first time the thread throws; when that allocation
-// fails, because the throw is std::bad_alloc, the runtime ends the process. Asking for the
-// record allocates it now, while there is room for it. The library declares the question
-// pure, so the answer is kept where the compiler must write it, or the call would go.
-void PrepareThreadForExceptions() {
-  volatile int inFlight = std::uncaught_exceptions();
-  static_cast<void>(inFlight);
-}
-
-}  // namespace
-
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  ModuleHandle = instance;
-  // Before anything of the module can throw; a refused load is detached as well.
-  if (reason == DLL_PROCESS_ATTACH) RegisterOwnUnwindTables(instance);
-  if (reason == DLL_PROCESS_DETACH) DeregisterOwnUnwindTables();
-  if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) PrepareThreadForExceptions();
-  return BindHostApi(HostApi) ? TRUE : FALSE;
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      ModuleHandle = instance;
+      // Before anything of the module can throw; a refused load is detached as well.
+      RegisterOwnUnwindTables(instance);
+      // Once per process: the host's functions stay where they are while it runs.
+      return BindHostApi(HostApi) ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH:
+      DeregisterOwnUnwindTables();
+      return TRUE;
+    case DLL_THREAD_DETACH:
+      ReleaseThreadExceptionRecord();
+      return TRUE;
+    default:
+      return TRUE;
+  }
 }
 
 // No exception may leave an entry point: the host is not C++, and an exception reaching
 // it would end the mail client. What the standard library throws here (std::bad_alloc,
-// std::length_error) says the command ran out of room, and is shown as such. Each entry
-// point also prepares its thread, which may be one that started before the module was
-// loaded.
+// std::length_error) says the command ran out of room, and is shown as such.
 
 extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param, void* data) {
   try {
-    PrepareThreadForExceptions();
     switch (event) {
       case kPluginInfoEvent:
         FillPluginInfo(static_cast<PluginInfo*>(data));
@@ -137,7 +135,6 @@ extern "C" int HOST_CALL EDH_OnHandleEvent(void* /*first*/, int event, int param
 
 extern "C" void HOST_CALL EDH_OnCmdProc(void* /*first*/, int command) {
   try {
-    PrepareThreadForExceptions();
     if (command == kSplitCommandId) RunSplitCommand();
   } catch (...) {
     MessageBoxA(OwnerWindow, kMallocFailedText, kResultTitle, MB_ICONERROR);

@@ -15,8 +15,9 @@
 // The module's instance handle, as the loader passed it.
 extern HINSTANCE ModuleHandle;
 
-// The full path of the module's own file; empty when it cannot be found.
-std::string ModuleFilePath();
+// The full path of the module's own file, in wide characters, which hold any folder's
+// name; empty when it cannot be found.
+std::wstring ModuleFilePath();
 
 // Looks up every host function in the main program, in table order. Fails, leaving the
 // later entries as they were, at the first name the program lacks.
@@ -28,7 +29,7 @@ void FillPluginInfo(PluginInfo* info);
 int AddSplitMenuItem(int menuNumber, HMENU menu);
 
 extern "C" {
-// The loader notification handler: binds the host at every notification and refuses the
+// The loader notification handler: binds the host when the module is loaded, refusing the
 // load when the host lacks a function.
 PLUGIN_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

@@ -21,6 +21,11 @@ namespace {
 constexpr char kSectionNotClosedText[] =
     "\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93\x82\xcc\x8d\x73\x82\xc9 \"]\" "
     "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// セクションの行の "]" の後ろに文字があります ("text after the "]" of a section line")
+constexpr char kTextAfterSectionText[] =
+    "\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93\x82\xcc\x8d\x73\x82\xcc \"]\" "
+    "\x82\xcc\x8c\xe3\x82\xeb\x82\xc9\x95\xb6\x8e\x9a\x82\xaa\x82\xa0\x82\xe8"
+    "\x82\xdc\x82\xb7";
 // 不明なセクション [name] です ("unknown section [name]")
 constexpr char kUnknownSectionText[] =
     "\x95\x73\x96\xbe\x82\xc8\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93 [";
@@ -54,6 +59,10 @@ constexpr char kCannotBeReadText[] = "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x
 // ファイルがありません ("there is no such file")
 constexpr char kMissingText[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// ほかのプログラムが使用中です ("another program is using it")
+constexpr char kInUseText[] =
+    "\x82\xd9\x82\xa9\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xaa"
+    "\x8e\x67\x97\x70\x92\x86\x82\xc5\x82\xb7";
 // 読み取りが許可されていません ("reading it is not permitted")
 constexpr char kDeniedText[] =
     "\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x82\xaa\x8b\x96\x89\xc2\x82\xb3\x82\xea\x82\xc4\x82\xa2"
@@ -74,6 +83,8 @@ constexpr char kUtf16Text[] =
     "UTF-16 \x82\xc5\x95\xdb\x91\xb6\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"
     "ANSI (Shift-JIS) \x82\xc5\x95\xdb\x91\xb6\x82\xb5\x92\xbc\x82\xb5\x82\xc4\x82\xad\x82\xbe"
     "\x82\xb3\x82\xa2";
+// NUL 文字 (0x00) があります ("there is a NUL character (0x00)"), at its line
+constexpr char kNulText[] = "NUL \x95\xb6\x8e\x9a (0x00) \x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7";
 // 改行が CR だけです。ANSI (Shift-JIS) で保存し直してください ("its line ends are CR
 // alone: save it again as ANSI (Shift-JIS)")
 constexpr char kCarriageReturnsText[] =
@@ -104,13 +115,6 @@ std::size_t FindCharacter(std::string_view text, char wanted) {
   return std::string_view::npos;
 }
 
-// Whether the last character of `text` is the one-byte character `wanted`.
-bool EndsWithCharacter(std::string_view text, char wanted) {
-  std::size_t last = 0;
-  for (std::size_t at = 0; at < text.size(); at += CharacterLength(text, at)) last = at;
-  return !text.empty() && text[last] == wanted;
-}
-
 // The length of the blank at `at`, a character boundary: a space, a tab or a full-width
 // space; 0 when there is none.
 std::size_t BlankLength(std::string_view text, std::size_t at) {
@@ -133,9 +137,21 @@ std::string_view Trim(std::string_view text) {
   return first == std::string_view::npos ? std::string_view() : text.substr(first, end - first);
 }
 
-// The line up to its comment, which a ";" or "#" starts.
+// Where the line's comment starts, or npos: at a ";", or at a "#" that begins the line or
+// follows a blank ("#" is a character of addresses, "list#1@example.jp").
+std::size_t CommentStart(std::string_view line) {
+  bool afterBlank = true;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t blank = BlankLength(line, at);
+    if (line[at] == ';' || (line[at] == '#' && afterBlank)) return at;
+    afterBlank = blank > 0;
+    at += blank > 0 ? blank : CharacterLength(line, at);
+  }
+  return std::string_view::npos;
+}
+
 std::string_view WithoutComment(std::string_view line) {
-  return line.substr(0, std::min(FindCharacter(line, ';'), FindCharacter(line, '#')));
+  return line.substr(0, CommentStart(line));
 }
 
 // `text` without the quotes around it, if it has a pair.
@@ -236,8 +252,10 @@ std::optional<std::string> TakeKeyLine(std::string_view line, std::size_t equals
 std::optional<std::string> TakeLine(std::string_view line, bool& inSection, SettingsInForce& in) {
   if (line[0] == '[') {
     inSection = true;
-    if (!EndsWithCharacter(line, ']')) return kSectionNotClosedText;
-    const std::string_view name = Trim(line.substr(1, line.size() - 2));
+    const std::size_t close = FindCharacter(line, ']');
+    if (close == std::string_view::npos) return kSectionNotClosedText;
+    if (close + 1 != line.size()) return kTextAfterSectionText;
+    const std::string_view name = Trim(line.substr(1, close - 1));
     if (!EqualsIgnoringCase(name, kSettingsSection)) {
       return Joined({kUnknownSectionText, name, kUnknownSectionEnd});
     }
@@ -249,13 +267,26 @@ std::optional<std::string> TakeLine(std::string_view line, bool& inSection, Sett
   return TakeKeyLine(line, equals, in);
 }
 
+// Whether `text` is UTF-16: it has a byte order mark, or one of its first two bytes is NUL,
+// as when it starts with an ASCII character in UTF-16 (a "[", a ";", a key's letter).
+bool IsUtf16(std::string_view text) {
+  return text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark) ||
+         (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+}
+
+// The number of the line that holds the byte at `at`, from 1.
+int LineOf(std::string_view text, std::size_t at) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
 // The fault of a file saved in a form other than Shift-JIS text with CR LF or LF line
 // ends, if it is one: read as Shift-JIS, UTF-16 would be one line of noise, and CR-only
-// line ends one long line.
+// line ends one long line. A NUL in a Shift-JIS file (an editor's or a disk's leftover)
+// is named where it is.
 std::optional<SettingsFault> EncodingFault(std::string_view text) {
-  if (text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark) ||
-      text.find('\0') != std::string_view::npos) {
-    return SettingsFault{0, kUtf16Text};
+  if (IsUtf16(text)) return SettingsFault{0, kUtf16Text};
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return SettingsFault{LineOf(text, nul), kNulText};
   }
   for (std::size_t at = text.find('\r'); at != std::string_view::npos;
        at = text.find('\r', at + 1)) {
@@ -266,18 +297,10 @@ std::optional<SettingsFault> EncodingFault(std::string_view text) {
   return std::nullopt;
 }
 
-// The folder part of a module's file name, separator included. In the ANSI code page the
-// second byte of a character may be a backslash, so the name is read a character at a time.
-std::string_view FolderOf(std::string_view path) {
-  std::size_t folderEnd = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i]))) {
-      ++i;
-    } else if (path[i] == '\\' || path[i] == '/') {
-      folderEnd = i + 1;
-    }
-  }
-  return path.substr(0, folderEnd);
+// The folder part of a module's file name, separator included.
+std::wstring_view FolderOf(std::wstring_view path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return path.substr(0, separator == std::wstring_view::npos ? 0 : separator + 1);
 }
 
 SettingsFault CannotBeRead(std::string_view why) {
@@ -288,7 +311,9 @@ SettingsFault CannotBeRead(std::string_view why) {
 
 DetectionSettings DefaultDetectionSettings() {
   return {{"@" TESSARUNE_LIST_SERVICE_DOMAIN_A, "@" TESSARUNE_LIST_SERVICE_DOMAIN_B},
-          {TESSARUNE_MAILING_LIST_ADDRESS}};
+          {TESSARUNE_MAILING_LIST_ADDRESS},
+          {"@" TESSARUNE_LIST_SERVICE_DOMAIN_A, "@" TESSARUNE_LIST_SERVICE_DOMAIN_B,
+           TESSARUNE_MAILING_LIST_ADDRESS}};
 }
 
 bool IsListServiceDomain(std::string_view entry) {
@@ -322,14 +347,44 @@ std::optional<SettingsFault> ParseSettings(std::string_view text, SettingsInForc
   return std::nullopt;
 }
 
-std::string LocateSettingsFile(std::string_view modulePath) {
+std::wstring WidePath(std::string_view ansiPath) {
+  const auto convert = [&](wchar_t* wide, int size) {
+    return MultiByteToWideChar(CP_ACP, 0, ansiPath.data(), static_cast<int>(ansiPath.size()), wide,
+                               size);
+  };
+  std::wstring wide(static_cast<std::size_t>(convert(nullptr, 0)), L'\0');
+  convert(wide.data(), static_cast<int>(wide.size()));
+  return wide;
+}
+
+std::string AnsiPath(std::wstring_view widePath) {
+  // A character the code page lacks is shown as "?", never as a look-alike ("Zoë" as
+  // "Zoe"), which would name another folder.
+  const auto convert = [&](char* ansi, int size) {
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, widePath.data(),
+                               static_cast<int>(widePath.size()), ansi, size, nullptr, nullptr);
+  };
+  std::string ansi(static_cast<std::size_t>(convert(nullptr, 0)), '\0');
+  convert(ansi.data(), static_cast<int>(ansi.size()));
+  return ansi;
+}
+
+std::wstring LocateSettingsFile(std::wstring_view modulePath) {
   if (modulePath.empty()) return {};
-  return Joined({FolderOf(modulePath), kSettingsFileName});
+  std::wstring path(FolderOf(modulePath));
+  for (const char c : std::string_view(kSettingsFileName)) path += static_cast<wchar_t>(c);
+  return path;
 }
 
 SettingsInForce ReadSettings(const std::string& path, WhenMissing whenMissing) {
-  SettingsInForce in;
+  SettingsInForce in = ReadSettings(WidePath(path), whenMissing);
   in.path = path;
+  return in;
+}
+
+SettingsInForce ReadSettings(const std::wstring& path, WhenMissing whenMissing) {
+  SettingsInForce in;
+  in.path = AnsiPath(path);
   if (path.empty()) {
     in.fault = SettingsFault{0, kFolderUnknownText};
     return in;
@@ -346,6 +401,9 @@ SettingsInForce ReadSettings(const std::string& path, WhenMissing whenMissing) {
       break;
     case FileReading::kDenied:
       in.fault = CannotBeRead(kDeniedText);
+      break;
+    case FileReading::kInUse:
+      in.fault = CannotBeRead(kInUseText);
       break;
     case FileReading::kFailed:
       in.fault = CannotBeRead(Joined({kErrorNumberText, std::to_string(read.error)}));

@@ -8,7 +8,10 @@
 //   mailing-list = palmware-ml@ml.so-net.ne.jp
 //
 // Each key takes one or more entries, separated by spaces, tabs or full-width spaces; a
-// value in quotes, or an entry in quotes, is taken without them. A key the file does not
+// value in quotes, or an entry in quotes, is taken without them. A ";" starts a comment,
+// and so does a "#" at the start of a line or after a blank ("#" inside an address is the
+// address's). The domain of an entry the file gives is matched in any case, as mail domains
+// are; the build's own entries are matched byte for byte wherever they come from. A key the file does not
 // give, or a file that is not there, leaves the build default. Section and key names are
 // matched without regard to case, as Windows does. Each entry must have the form of what
 // it names. A file that cannot be read, is not a file, or is malformed is not guessed at:
@@ -79,14 +82,24 @@ struct SettingsInForce {
   std::optional<SettingsFault> fault;                 // when set, nothing may be split
 };
 
+// File names go to the system in wide characters, which hold the name of any folder (the
+// ANSI code page cannot: a Hangul folder name comes out as "?" there, "Zoë" as another
+// folder's "Zoe"). Names are shown in the ANSI code page, as the boxes show every text.
+std::wstring WidePath(std::string_view ansiPath);
+std::string AnsiPath(std::wstring_view widePath);
+
 // Where the settings file of the module file `modulePath` is: tessarune.ini in its folder;
 // empty when the module's path is not known.
-std::string LocateSettingsFile(std::string_view modulePath);
+std::wstring LocateSettingsFile(std::wstring_view modulePath);
 
 // Whether a settings file that is not there is a fault, or leaves the defaults.
 enum class WhenMissing { kDefaults, kFault };
 
-// Reads the settings file `path` (empty: its folder is not known, a fault).
+// Reads the settings file `path` (empty: its folder is not known, a fault), named by its
+// ANSI form in a fault.
+SettingsInForce ReadSettings(const std::wstring& path, WhenMissing whenMissing);
+// The same for a name in the ANSI code page, as the stand-in host is given it; a fault
+// names it as given.
 SettingsInForce ReadSettings(const std::string& path, WhenMissing whenMissing);
 
 // Parses the text of a settings file into `in`. Returns the first fault, if any; the
@@ -97,8 +110,9 @@ std::optional<SettingsFault> ParseSettings(std::string_view text, SettingsInForc
 std::string DescribeFault(const SettingsInForce& in);
 
 // How reading a file went, told by the system's part (settings_file_posix.cpp,
-// settings_file_windows.cpp).
-enum class FileReading { kRead, kMissing, kNotAFile, kDenied, kFailed };
+// settings_file_windows.cpp). A file that another program holds open without letting
+// others read it (Windows only) is kInUse.
+enum class FileReading { kRead, kMissing, kNotAFile, kDenied, kInUse, kFailed };
 struct FileRead {
   FileReading outcome;
   unsigned long error = 0;  // the system's error number, for kFailed
@@ -107,4 +121,4 @@ struct FileRead {
 // Reads at most `limit` bytes of the file `path` into `bytes`, only when it is a regular
 // file: anything else (a directory, a FIFO, a device) is kNotAFile, found without waiting
 // for it, since a FIFO nobody writes would hold the host's thread forever.
-FileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes);
+FileRead ReadRegularFile(const std::wstring& path, std::size_t limit, std::string& bytes);

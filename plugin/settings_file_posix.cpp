@@ -39,8 +39,8 @@ FileRead ReadUpTo(int file, std::size_t limit, std::string& bytes) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+FileRead ReadRegularFile(const std::wstring& path, std::size_t limit, std::string& bytes) {
+  const int file = ::open(AnsiPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) return Failed(errno);
   struct stat status;
   FileRead read{FileReading::kNotAFile};

@@ -10,12 +10,23 @@ namespace {
 
 FileRead Failed(DWORD error) {
   switch (error) {
+    // Each says that no file has that name: the name, one of its folders or its drive is
+    // not there, or it cannot be the name of a file at all.
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
       return {FileReading::kMissing};
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
       return {FileReading::kDenied};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return {FileReading::kInUse};
     // What Wine says of a name that holds a FIFO or a device node.
     case ERROR_INVALID_PARAMETER:
       return {FileReading::kNotAFile};
@@ -41,13 +52,13 @@ FileRead ReadUpTo(HANDLE file, std::size_t limit, std::string& bytes) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+FileRead ReadRegularFile(const std::wstring& path, std::size_t limit, std::string& bytes) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(GetLastError());
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return {FileReading::kNotAFile};
   }
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError());

@@ -6,8 +6,9 @@
 
 SettingsSummary SummariseSettings(std::string_view modulePath, const std::string& settingsFile) {
   const SettingsInForce in =
-      settingsFile.empty() ? ReadSettings(LocateSettingsFile(modulePath), WhenMissing::kDefaults)
-                           : ReadSettings(settingsFile, WhenMissing::kFault);
+      settingsFile.empty()
+          ? ReadSettings(LocateSettingsFile(WidePath(modulePath)), WhenMissing::kDefaults)
+          : ReadSettings(settingsFile, WhenMissing::kFault);
   SettingsSummary summary;
   summary.path = in.path;
   summary.fileFound = in.fileFound;

@@ -2,6 +2,8 @@
 // program, driven from its command line and its test controls. The same cases run against
 // the native build and against the Windows build under Wine; both must store and show
 // exactly the same bytes.
+#include <sstream>
+
 #include "tests/host_program.h"
 
 namespace {
@@ -69,6 +71,23 @@ TEST_F(HostProgram, VerboseNamesEachStoredMessageInOrder) {
     std::replace(path.begin(), path.end(), '\\', '/');
     EXPECT_EQ(ReadFile(Path(path)), golden[i]) << path;
   }
+}
+
+// With --mbox, each stored message's line is the mbox's path: a pipe can open every line,
+// as the README's `tessarune split -v ... | xargs wc -c` does.
+TEST_F(HostProgram, VerboseMboxLinesAreAPathThePipeCanOpen) {
+  BringExample("list-service-digest", "digest.eml");
+  const HostRun run = Host("split -v --crlf --mbox out.mbox digest.eml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "out.mbox\nout.mbox\nout.mbox\n");
+  const std::string count = "cd " + Quote(directory_.string()) + " && xargs wc -c <out.txt >wc.txt";
+  EXPECT_EQ(std::system(count.c_str()), 0) << ReadFile(Path("wc.txt"));
+  std::istringstream counted(ReadFile(Path("wc.txt")));
+  std::uintmax_t size = 0;
+  std::string file;
+  counted >> size >> file;
+  EXPECT_EQ(size, fs::file_size(Path("out.mbox"))) << counted.str();
+  EXPECT_EQ(file, "out.mbox") << counted.str();
 }
 
 TEST_F(HostProgram, MboxReceivesQuotedMessages) {
@@ -265,11 +284,11 @@ TEST_F(HostProgram, CommandOutcomesAndTheHostStateTheyLeave) {
        "EDA_CloseAllThread()",
        threadsClosed,
        0},
-      {"header and empty line only: count 0",
+      {"header and empty line only: no post found, no success",
        "empty-digest.eml",
        {},
-       0,
-       "result (information): 0 個のメッセージにばらしました\n",
+       1,
+       "result (warning): ダイジェストのようですが、メッセージが見つかりませんでした\n",
        "EDA_CloseAllThread()",
        threadsClosed,
        0},
@@ -453,13 +472,25 @@ TEST_F(HostProgram, NulByteEndsTheMessageAndIsReported) {
 }
 
 TEST_F(HostProgram, UnreadableInputIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Root reads every file, so as root the host runs as the unprivileged user nobody, in a
+  // directory it may write in; Wine's prefix is root's, so that cannot be done under Wine.
+  std::string host = Environment("TESSARUNE_HOST");
+  if (::geteuid() == 0) {
+    if (UnderWine()) GTEST_SKIP() << "root reads every file, and Wine's prefix is root's";
+    host = "setpriv --reuid=nobody --regid=nogroup --clear-groups " + host;
+    fs::permissions(directory_, fs::perms::all);
+  }
   BringExample("list-service-digest", "secret.eml");
   fs::permissions(Path("secret.eml"), fs::perms::none);
-  const HostRun run = Host("split --folder maildir secret.eml");
+  const HostRun run = Host("split --folder maildir secret.eml", {}, host);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("secret.eml: Permission denied"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(Path("maildir")));
+  // The same host splits it once it may read it: the file was what it could not read.
+  fs::permissions(Path("secret.eml"), fs::perms::owner_read | fs::perms::others_read);
+  const HostRun readable = Host("split --folder maildir secret.eml", {}, host);
+  EXPECT_EQ(readable.status, 0) << readable.err;
+  EXPECT_EQ(readable.err, kListServiceCount);
 }
 
 TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
@@ -469,15 +500,6 @@ TEST_F(HostProgram, FolderThatCannotBeMadeIsRefused) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("plain-file"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
-}
-
-TEST_F(HostProgram, HelpDocumentsTheCommandLine) {
-  const HostRun run = Host("--help");
-  EXPECT_EQ(run.status, 0);
-  for (const char* word :
-       {"split", "info", "--folder", "--mbox", "--settings", "-v", "Exit status"}) {
-    EXPECT_NE(run.out.find(word), std::string::npos) << word;
-  }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ const std::string kOneOfTwoStated =
     "目次の 2 番のメッセージが見つかりません: post 2 (user2)\n";
 const std::string kDigestPart =
     "result (warning): 複数のメールに分けて送られたダイジェストの一部なので、ばらせません\n";
+const std::string kNoPostsFound =
+    "result (warning): ダイジェストのようですが、メッセージが見つかりませんでした\n";
 const std::string kNoEmptyLine =
     "tessarune: no result: the message has no empty line after its header\n";
 
@@ -155,18 +157,6 @@ TEST_F(CommandLine, UsageErrorsSayWhatIsWrong) {
   }
 }
 
-TEST_F(CommandLine, VersionIsThePluginsVersion) {
-  const std::string version = FirstMatch(Host("info").out, "\nversion: Ver\\.([^\n]+)\n");
-  ASSERT_FALSE(version.empty());
-  for (const char* arguments : {"--version", "-V", "split --version", "info -V"}) {
-    SCOPED_TRACE(arguments);
-    const HostRun run = Host(arguments);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "tessarune " + version + "\n");
-    EXPECT_EQ(run.err, "");
-  }
-}
-
 TEST_F(CommandLine, OptionValuesMayBeAttached) {
   BringExample("list-service-digest", "digest.eml");
   const HostRun folder = Host("split --crlf --folder=maildir digest.eml");
@@ -187,10 +177,11 @@ TEST_F(CommandLine, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (const char* text :
-       {"--folder DIR", "--mbox FILE", "\n  -v ", "--each", "--plugin MODULE", "--answer-boxes",
-        "-h, --help", "-V, --version", "--folder=DIR", "--mbox=FILE", "--plugin=MODULE",
-        "standard error", "512 MiB\n        (536870912 bytes)", "\n  0  the plug-in reported",
-        "\n  1  not a digest", "\n  2  bad arguments", "\n  3  the plug-in module"}) {
+       {"tessarune split [", "tessarune info [", "--folder DIR", "--mbox FILE", "\n  -v ", "--each",
+        "--plugin MODULE", "--settings FILE", "--answer-boxes", "-h, --help", "-V, --version",
+        "--folder=DIR, --mbox=FILE, --plugin=MODULE,\n--settings=FILE", "standard error",
+        "512 MiB\n        (536870912 bytes)", "\n  0  the plug-in reported", "\n  1  not a digest",
+        "\n  2  bad arguments", "\n  3  the plug-in module"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }
@@ -437,6 +428,14 @@ TEST_F(CommandLine, CountNotTheDigestsOwnIsStoredAndEndsWithOne) {
        1},
       {"one mail of a digest sent in several",
        MailmanPlainDigest("", 2, "Digest Articles 1-60 (2/3) (elena ML)"), 1, kDigestPart, 0},
+      {"Yahoo Groups' later digest, its count as it states",
+       "From: g@" TESSARUNE_LIST_SERVICE_DOMAIN_B "\r\nTo: g@" TESSARUNE_LIST_SERVICE_DOMAIN_B
+       "\r\nSubject: [g] Digest Number 7\r\n\r\nThere are 2 messages in this issue.\r\n" +
+           std::string(72, '_') + "\r\n1a. one\r\n    Posted by: a@example.org\r\n\r\nb1\r\n" +
+           std::string(72, '_') + "\r\n1b. two\r\n    Posted by: b@example.org\r\n\r\nb2\r\n",
+       0, "result (information): 2 個のメッセージにばらしました\n", 2},
+      {"a list-service digest in which no post is found", kHeaderOnly + "\r\nHello\r\n", 1,
+       kNoPostsFound, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -93,6 +93,35 @@ TEST(DetectDigestKind, EverySettingsEntryRecognisesItsLayout) {
   for (const DetectionCase& c : cases) ExpectDetects(c, settings);
 }
 
+// Mail domains are the same in any case: the domain of an entry that a settings file adds
+// matches a header that writes it otherwise, while the part before the "@" stays exact. The
+// build's own entries are matched byte for byte, in a settings file too.
+TEST(DetectDigestKind, AddedEntriesMatchTheirDomainInAnyCase) {
+  const std::string ownDomain = "@" + kListServiceDomainA;
+  const DetectionSettings settings = {
+      {"@Groups.Example.CO.JP", ownDomain}, {"Palm-ML@Lists.Example.ORG"}, {ownDomain}};
+  std::string upperOwnDomain = kListServiceDomainA;
+  for (char& c : upperOwnDomain) c = static_cast<char>(std::toupper(c));
+  const DetectionCase cases[] = {
+      {"domain entry written in capitals, header in small letters",
+       "From: x\r\nTo: l@groups.example.co.jp\r\nSubject: [l] d\r\n", kListService, "[l] "},
+      {"header in capitals", "From: x\r\nTo: l@GROUPS.EXAMPLE.CO.JP\r\n", kListService, ""},
+      {"the domain must still end its line", "From: x\r\nTo: l@groups.example.co.jp.net\r\n",
+       kNotADigest, ""},
+      {"address whose domain is written otherwise", "From: x\r\nTo: Palm-ML@lists.example.org\r\n",
+       kMailingList, ""},
+      {"address whose part before the @ differs in case",
+       "From: x\r\nTo: palm-ml@lists.example.org\r\n", kNotADigest, ""},
+      {"the build's own domain in capitals", "From: x\r\nTo: abc@" + upperOwnDomain + "\r\n",
+       kNotADigest, ""},
+  };
+  for (const DetectionCase& c : cases) ExpectDetects(c, settings);
+  // The same for the build's settings, as no settings file changes them.
+  ExpectDetects({"the build's domain in capitals", "From: x\r\nTo: abc@" + upperOwnDomain + "\r\n",
+                 kNotADigest, ""},
+                BuildSettings());
+}
+
 TEST(DetectDigestKind, EveryDigestRewritesThePrefixButOtherMessagesKeepIt) {
   InstallRecordingOutput();
   DetectDigestKind("From: x\r\nTo: a@" + kListServiceDomainA + "\r\nSubject: [abc] d\r\n",
@@ -119,8 +148,7 @@ TEST(ExtractSubjectTag, TakesTheBracketedTagOfTheSubjectLine) {
        "[\x83\x5D\x83\x45-ml] "},
       {"] after a lead byte that ends the tag", "To: a\r\nSubject: [\x83\x5D\x83] hi\r\n", ""},
       {"lead byte before the line end", "To: a\r\nSubject: [ab\x83\r\nX: ]\r\n", ""},
-      {"half-width katakana is one byte", "To: a\r\nSubject: [\xB1\xB2] hi\r\n",
-       "[\xB1\xB2] "},
+      {"half-width katakana is one byte", "To: a\r\nSubject: [\xB1\xB2] hi\r\n", "[\xB1\xB2] "},
       {"tag with nothing after it", "To: a\r\nSubject: [abc]\r\n", "[abc] "},
       {"reply mark before tag", "To: a\r\nSubject: Re: [abc] hi\r\n", ""},
       {"no Subject line", "To: a\r\nFrom: b\r\n", ""},

@@ -15,14 +15,15 @@ struct EncodingCase {
   const char* name;
   std::string field;
   std::string value;
-  std::string charset;  // the digest's
+  std::string charset;                // the digest's
   std::optional<std::string> stored;  // none: the value stays as it stands
+  HeaderValues values = HeaderValues::kAsSent;
 };
 
 void ExpectStored(const std::vector<EncodingCase>& cases) {
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EncodedFieldValue(c.field, c.value, c.charset), c.stored);
+    EXPECT_EQ(EncodedFieldValue(c.field, c.value, c.charset, c.values), c.stored);
   }
 }
 
@@ -38,7 +39,10 @@ const std::string kSjisSoZo = "\x83\x5c\x83\x5d";
 TEST(EncodedFieldValue, EncodesTheWordsThatHoldTheDigestsCharset) {
   ExpectStored({
       {"ASCII stays as it stands", "Subject", "Re: [L:00123] plain", "utf-8", std::nullopt},
-      {"a field other than Subject, From, To, Cc", "Keywords", kHello, "utf-8", std::nullopt},
+      {"a field other than Subject, From, To, Cc, Keywords", "X-Note", kHello, "utf-8",
+       std::nullopt},
+      {"Keywords beside an encoded Subject, as text", "Keywords", kHello + ", palm", "utf-8",
+       "=?utf-8?B?44GT44KT44Gr44Gh44GvLA==?= palm"},
       {"8-bit bytes in a digest that says US-ASCII are not guessed at", "Subject", kHello,
        "us-ascii", std::nullopt},
       {"a charset no encoded word can name", "Subject", kHello, "odd charset", std::nullopt},
@@ -46,8 +50,8 @@ TEST(EncodedFieldValue, EncodesTheWordsThatHoldTheDigestsCharset) {
        std::nullopt},
       {"only the words that hold such bytes", "Subject", "Re: [L:00123] " + kHello, "utf-8",
        "Re: [L:00123] =?utf-8?B?44GT44KT44Gr44Gh44Gv?="},
-      {"words of them with a space between are one text", "Subject", kYamadaTaro + " san",
-       "utf-8", "=?utf-8?B?5bGx55SwIOWkqumDjg==?= san"},
+      {"words of them with a space between are one text", "Subject", kYamadaTaro + " san", "utf-8",
+       "=?utf-8?B?5bGx55SwIOWkqumDjg==?= san"},
       {"field names in any case", "subject", kYamada, "UTF-8", "=?UTF-8?B?5bGx55Sw?="},
       {"ISO-2022-JP escapes, the digest's charset named so", "Subject", "Re: " + kJisZou,
        "iso-2022-jp", "Re: =?iso-2022-jp?B?GyRCJT4lJhsoQg==?="},
@@ -55,6 +59,37 @@ TEST(EncodedFieldValue, EncodesTheWordsThatHoldTheDigestsCharset) {
        "=?ISO-2022-JP?B?GyRCJT4lJhsoQg==?="},
       {"Shift_JIS whose second bytes are \\ and ]", "Subject", kSjisSoZo, "Shift_JIS",
        "=?Shift_JIS?B?g1yDXQ==?="},
+  });
+}
+
+TEST(EncodedFieldValue, WhatReadsAsAnEncodedWordInADecodedValueIsText) {
+  const std::string literal = "=?utf-8?q?x?=";
+  ExpectStored({
+      {"in a digest that decoded its values", "Subject", "About " + literal, "us-ascii",
+       "About =?us-ascii?B?PT91dGYtOD9xP3g/PQ==?=", HeaderValues::kDecoded},
+      {"in one that copied them as sent, it is an encoded word", "Subject", "About " + literal,
+       "us-ascii", std::nullopt},
+      {"beside 8-bit text, which the digest decoded", "Subject", kYamada + " " + literal, "utf-8",
+       "=?utf-8?B?5bGx55SwID0/dXRmLTg/cT94Pz0=?="},
+      {"ASCII that reads as none stays", "Subject", "a=?b", "us-ascii", std::nullopt,
+       HeaderValues::kDecoded},
+  });
+}
+
+TEST(EncodedFieldValue, JapaneseAsEveryReaderReadsIt) {
+  ExpectStored({
+      {"a name directly before its address", "From", kYamada + "<t@example.jp>", "utf-8",
+       "=?utf-8?B?5bGx55Sw?= <t@example.jp>"},
+      {"an escape left open before the address", "From", "\x1b$B;3ED<t@example.jp>", "iso-2022-jp",
+       "=?iso-2022-jp?B?GyRCOzNFRBsoQg==?= <t@example.jp>"},
+      {"an escape left open in a Subject stays as it is", "Subject", "\x1b$B;3ED<t@example.jp>",
+       "iso-2022-jp", "=?iso-2022-jp?B?GyRCOzNFRDx0QGV4YW1wbGUuanA+GyhC?="},
+      {"JIS X 0201 katakana as JIS X 0208", "Subject", "\x1b(I6\x1b(B", "iso-2022-jp",
+       "=?iso-2022-jp?B?GyRCJSsbKEI=?="},
+      {"a voiced kana in two bytes as one", "Subject", "\x1b(I6^\x1b(B", "iso-2022-jp",
+       "=?iso-2022-jp?B?GyRCJSwbKEI=?="},
+      {"a semi-voiced kana", "Subject", "\x1b(IJ_\x1b(B", "iso-2022-jp",
+       "=?iso-2022-jp?B?GyRCJVEbKEI=?="},
   });
 }
 
@@ -97,7 +132,11 @@ std::vector<std::string> WordTexts(const std::string& value) {
 bool WholeUtf8(const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
     if (length == 0 || at + length > text.size()) return false;
     for (std::size_t i = 1; i < length; ++i) {
       if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
@@ -144,7 +183,8 @@ TEST(EncodedFieldValue, LongValuesAreFoldedBetweenWholeCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> value = EncodedFieldValue(c.field, c.value, c.charset);
+    const std::optional<std::string> value =
+        EncodedFieldValue(c.field, c.value, c.charset, HeaderValues::kAsSent);
     ASSERT_TRUE(value.has_value());
     const std::string line = c.field + ": " + *value;
     std::size_t lines = 0;
@@ -168,16 +208,43 @@ TEST(EncodedFieldValue, LongValuesAreFoldedBetweenWholeCharacters) {
   }
 }
 
+// GMime's readers join adjacent ISO-2022-JP words and drop the second where one ends in an
+// escape back to ASCII and the next begins with an escape out of it: a long value of names
+// between spaces is cut next to its spaces instead.
+TEST(EncodedFieldValue, IsoJapaneseWordsAreCutNextToAscii) {
+  std::string value;
+  for (int i = 0; i < 12; ++i) value += "\x1b$B;3ED\x1b(B ";
+  value += "\x1b$B%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&%>%&\x1b(B";
+  const std::optional<std::string> stored =
+      EncodedFieldValue("Subject", value, "iso-2022-jp", HeaderValues::kAsSent);
+  ASSERT_TRUE(stored.has_value());
+  const std::vector<std::string> texts = WordTexts(*stored);
+  ASSERT_GT(texts.size(), 2u);
+  std::string joined;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    joined += texts[i];
+    // The last words hold one run of kana with no ASCII in it: only there may they meet so.
+    if (i + 1 < texts.size() && joined.size() < value.size() - 40) {
+      EXPECT_FALSE(texts[i].ends_with("\x1b(B") && texts[i + 1].starts_with("\x1b$B"))
+          << "words " << i << " and " << i + 1;
+    }
+  }
+  // Where words meet, one's escape back to ASCII and the next one's out of it meet too.
+  for (std::size_t at; (at = joined.find("\x1b(B\x1b$B")) != std::string::npos;)
+    joined.erase(at, 6);
+  EXPECT_EQ(joined, value) << "no character lost or added";
+}
+
 TEST(WithEncodedHeaderValues, RewritesOnlyTheFieldsThatNeedIt) {
   const std::string post = "Date: Mon, 1 Jan 2024\nFrom: " + kYamada +
-                           " <taro@example.jp>\nSubject: Re:\n " + kHello +
-                           "\nX-Note: " + kHello + "\n\n" + kHello + "\n";
-  EXPECT_EQ(WithEncodedHeaderValues(Crlf(post), "utf-8"),
+                           " <taro@example.jp>\nSubject: Re:\n " + kHello + "\nX-Note: " + kHello +
+                           "\n\n" + kHello + "\n";
+  EXPECT_EQ(WithEncodedHeaderValues(Crlf(post), "utf-8", HeaderValues::kAsSent),
             Crlf("Date: Mon, 1 Jan 2024\nFrom: =?utf-8?B?5bGx55Sw?= <taro@example.jp>\n"
                  "Subject: Re: =?utf-8?B?44GT44KT44Gr44Gh44Gv?=\nX-Note: " +
                  kHello + "\n\n" + kHello + "\n"));
   const std::string ascii = Crlf("From: a@example.org\nSubject: folded\n\tvalue\n\nbody\n");
-  EXPECT_EQ(WithEncodedHeaderValues(ascii, "utf-8"), ascii);
+  EXPECT_EQ(WithEncodedHeaderValues(ascii, "utf-8", HeaderValues::kAsSent), ascii);
 }
 
 }  // namespace

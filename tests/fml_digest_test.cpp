@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "digest/layouts/fml_gzip_digest.h"
 #include "digest/layouts/fml_mbox_digest.h"
+#include "digest/layouts/memory_budget.h"
 #include "digest/layouts/rfc934_digest.h"
 #include "digest/mail/gzip_inflate.h"
 #include "digest/mail/uuencoding.h"
@@ -226,30 +230,84 @@ TEST(DecodeUuencodedFile, StrictlyWholeBlocks) {
   }
 }
 
-TEST(InflateGzip, OnlyWholeStreamsWithinTheLimit) {
-  const std::string text = "From: a@example.org\n\n" + std::string(10000, 'x') + "\n";
+// What InflateGzip() hands its taker, joined, and how the stream ended.
+struct Inflated {
+  GzipStream stream;
+  std::string data;
+  bool operator==(const Inflated&) const = default;
+};
+
+Inflated InflateAll(std::string_view compressed, std::size_t stopAfter = SIZE_MAX) {
+  Inflated inflated{GzipStream::kCorrupt, {}};
+  inflated.stream = InflateGzip(compressed, [&](std::string_view piece) {
+    inflated.data += piece;
+    return inflated.data.size() <= stopAfter;
+  });
+  return inflated;
+}
+
+TEST(InflateGzip, OnlyWholeStreams) {
+  const std::string text = "From: a@example.org\n\n" + std::string(100000, 'x') + "\n";
   const std::string gzip = Gzip(text);
   std::string corrupt = gzip;
   corrupt[gzip.size() / 2] = static_cast<char>(corrupt[gzip.size() / 2] ^ 0x55);
   const struct {
     const char* name;
     std::string compressed;
-    std::size_t limit;
-    std::optional<std::string> inflated;
+    GzipStream stream;
   } cases[] = {
-      {"a whole stream", gzip, text.size() * 2, text},
-      {"exactly at the limit", gzip, text.size(), text},
-      {"one byte beyond the limit", gzip, text.size() - 1, std::nullopt},
-      {"cut short", gzip.substr(0, gzip.size() - 4), text.size(), std::nullopt},
-      {"a corrupt byte", corrupt, text.size(), std::nullopt},
-      {"bytes after the stream", gzip + "garbage", text.size(), std::nullopt},
-      {"plain text", text, text.size() * 2, std::nullopt},
-      {"empty", "", 100, std::nullopt},
+      {"cut short", gzip.substr(0, gzip.size() - 4), GzipStream::kCorrupt},
+      {"a corrupt byte", corrupt, GzipStream::kCorrupt},
+      {"bytes after the stream", gzip + "garbage", GzipStream::kCorrupt},
+      {"plain text", text, GzipStream::kCorrupt},
+      {"empty", "", GzipStream::kCorrupt},
   };
+  EXPECT_EQ(InflateAll(gzip), (Inflated{GzipStream::kWhole, text})) << "a whole stream";
   for (const auto& c : cases) {
-    EXPECT_EQ(InflateGzip(c.compressed, c.limit), c.inflated) << c.name;
+    EXPECT_EQ(InflateAll(c.compressed).stream, c.stream) << c.name;
   }
+  const Inflated stopped = InflateAll(gzip, 1);
+  EXPECT_EQ(stopped.stream, GzipStream::kStopped) << "a taker that stops";
+  EXPECT_LT(stopped.data.size(), text.size()) << "pieces after the stop";
 }
+
+// A gzip file of `opening`, then `incompressible` bytes of letters that repeat no run
+// deflate could point back to (so that the file is no smaller than a text's would be), then
+// `lineFeeds` line feeds: made a piece at a time, so that no test holds the text it inflates to.
+std::string GzipBomb(const std::string& opening, std::size_t incompressible,
+                     std::size_t lineFeeds) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string compressed;
+  const auto deflatePiece = [&](const std::string& piece, int flush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(piece.size());
+    do {
+      std::array<Bytef, 1 << 16> out;
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream, flush);
+      compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  deflatePiece(opening, Z_NO_FLUSH);
+  std::string letters;
+  unsigned state = 12345;
+  for (std::size_t at = 0; at < incompressible; ++at) {
+    state = state * 1103515245u + 12345u;
+    letters += static_cast<char>('a' + (state >> 16) % 26);
+  }
+  deflatePiece(letters, Z_NO_FLUSH);
+  const std::string piece(std::size_t{1} << 20, '\n');
+  for (std::size_t left = lineFeeds; left > 0; left -= std::min(left, piece.size())) {
+    deflatePiece(piece.substr(0, std::min(left, piece.size())), Z_NO_FLUSH);
+  }
+  deflatePiece("", Z_FINISH);
+  deflateEnd(&stream);
+  return compressed;
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 TEST(InflatedDigestText, RefusesWhatNoDigestInflatesTo) {
   // 64 MiB of one byte compress to some 64 KiB: a thousand times more, far beyond any text.
@@ -259,6 +317,33 @@ TEST(InflatedDigestText, RefusesWhatNoDigestInflatesTo) {
       << "a text with a NUL";
   EXPECT_EQ(InflatedDigestText(Uuencode(Gzip(MboxText({kArticle1})))), Crlf(MboxText({kArticle1})))
       << "a digest's text, with CR LF line ends";
+  // Its CR LF line ends make the line feeds twice as many bytes: past the budget.
+  const std::string lineFeedBomb = Uuencode(GzipBomb("", 4 * kMiB, kSplitMemoryBudget / 2));
+  EXPECT_FALSE(InflatedDigestText(lineFeedBomb)) << "line feeds beyond the budget";
+  const std::string fmlBomb = Uuencode(GzipBomb(MboxText({kArticle1}), 0, kSplitMemoryBudget / 4));
+  EXPECT_FALSE(InflatedDigestText(fmlBomb)) << "fml's text beyond the ratio of any text";
+}
+
+// fml's digests that would take more than the split's memory budget: the inflated text, and
+// the copy of its largest article made to store it, counted together.
+TEST(FmlDigests, BeyondTheMemoryBudgetNothingIsStored) {
+  const std::string opening = MboxText({kArticle1, kArticle2}) + kFromLine + kArticle3;
+  const struct {
+    const char* name;
+    std::string compressed;
+  } cases[] = {
+      {"a text beyond the budget once its line ends are CR LF",
+       GzipBomb(opening, 4 * kMiB, kSplitMemoryBudget / 2 + kMiB)},
+      {"a text within the budget, but not with its last article's copy",
+       GzipBomb(opening, 4 * kMiB, kSplitMemoryBudget / 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingOutput& output = InstallRecordingOutput();
+    SplitCopy(Crlf(kDigestHeader + "\n" + Uuencode(c.compressed)));
+    EXPECT_TRUE(output.stores.empty());
+    EXPECT_EQ(output.outcomes, std::vector<RecordedOutcome>{DigestTooLargeOutcome()});
+  }
 }
 
 TEST(FmlDigests, EachFormSplitsIntoItsArticles) {

@@ -28,27 +28,34 @@ TEST_F(HostProgram, RunningOutOfMemoryBesideAForeignRuntimeShowsMallocNg) {
   // what decoding needs, or no limit at all (the stand-in counts every byte asked for,
   // freed or not).
   const std::size_t copy = kDigestSize + (1 << 20);
+  // The module as released, and linked without stripping, as a debug build is: its unwind
+  // tables are then found under another section name.
+  const std::string released = Environment("TESSARUNE_MODULE");
+  const std::string unstripped = Environment("TESSARUNE_UNSTRIPPED_MODULE");
   const struct {
     const char* name;
     const char* mbox;
+    std::string module;
     const char* loadsForeignRuntime;
     std::size_t heap;
     std::string box;
     int status;  // too little memory is 2, not a digest 1
   } cases[] = {
-      {"foreign runtime, heap short", "foreign-short.mbox", "1", copy + kDigestSize / 2,
+      {"foreign runtime, heap short", "foreign-short.mbox", released, "1", copy + kDigestSize / 2,
        kMallocNgBox, 2},
-      {"own runtime only, heap short", "own-short.mbox", "0", copy + kDigestSize / 2, kMallocNgBox,
-       2},
-      {"foreign runtime, heap enough", "foreign-enough.mbox", "1", std::size_t{1} << 31,
+      {"own runtime only, heap short", "own-short.mbox", released, "0", copy + kDigestSize / 2,
+       kMallocNgBox, 2},
+      {"foreign runtime, heap enough", "foreign-enough.mbox", released, "1", std::size_t{1} << 31,
        "result (warning): ばらし対象ではなさそうです\n", 1},
+      {"unstripped module, foreign runtime, heap short", "unstripped-short.mbox", unstripped, "1",
+       copy + kDigestSize / 2, kMallocNgBox, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A folder of its own for each case: a lock one case left must not hold up the next.
     const std::string mbox = c.mbox;
     const HostRun run = Host("split --plugin=" + Quote(shim) + " --mbox " + mbox + " big.eml",
-                             {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                             {{"TESSARUNE_SHIM_PLUGIN", c.module},
                               {"TESSARUNE_SHIM_LOAD_RUNTIME", c.loadsForeignRuntime},
                               {"TESSARUNE_SHIM_HEAP", std::to_string(c.heap)}});
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -84,6 +91,56 @@ TEST_F(HostProgram, EveryAllocationFailingBesideAForeignRuntimeEndsInABox) {
     }
     EXPECT_TRUE(split) << example << " was not split with 64 KB";
   }
+}
+
+// A thread of the mail client that was running before the plug-in was loaded, so that the
+// loader never told the plug-in of it, runs the command while memory has run out: from its
+// first allocation, or a little later, in the plug-in's own runtime or beside the foreign
+// one. The command ends in the malloc NG box, or with room enough in the count, and the
+// host lives on.
+TEST_F(HostProgram, AThreadOlderThanThePlugInRunningOutOfMemoryEndsInABox) {
+  const std::string shim = Environment("TESSARUNE_FOREIGN_RUNTIME_SHIM");
+  if (shim.empty()) GTEST_SKIP() << "the foreign runtime is a Windows DLL";
+  BringExample("list-service-digest", "digest.eml");
+  const std::string countBox =
+      "result (information): " + std::to_string(Golden("list-service-digest").size()) +
+      " 個のメッセージにばらしました\n";
+  const struct {
+    std::size_t heap;
+    std::string box;
+    int status;
+  } heaps[] = {{0, kMallocNgBox, 2}, {256, kMallocNgBox, 2}, {std::size_t{1} << 31, countBox, 0}};
+  for (const char* loadsForeignRuntime : {"0", "1"}) {
+    for (const auto& h : heaps) {
+      SCOPED_TRACE(std::string("foreign runtime ") + loadsForeignRuntime + ", " +
+                   std::to_string(h.heap) + " bytes");
+      const std::string mbox =
+          "out-" + std::string(loadsForeignRuntime) + "-" + std::to_string(h.heap) + ".mbox";
+      const HostRun run = Host("split --plugin=" + Quote(shim) + " --mbox " + mbox + " digest.eml",
+                               {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                                {"TESSARUNE_SHIM_LOAD_RUNTIME", loadsForeignRuntime},
+                                {"TESSARUNE_SHIM_EARLY_THREAD", "1"},
+                                {"TESSARUNE_SHIM_HEAP", std::to_string(h.heap)}});
+      EXPECT_EQ(run.status, h.status) << run.err;
+      EXPECT_EQ(BoxLines(run.err), h.box);
+      EXPECT_FALSE(fs::exists(Path(mbox + ".lock")));
+    }
+  }
+}
+
+// The host's functions are looked up once, when the plug-in is loaded: threads that start
+// and end in the mail client afterwards look up none of them again.
+TEST_F(HostProgram, ThreadsStartingAndEndingLookUpNoHostFunctionAgain) {
+  const std::string shim = Environment("TESSARUNE_FOREIGN_RUNTIME_SHIM");
+  if (shim.empty()) GTEST_SKIP() << "the shim that counts the lookups is a Windows DLL";
+  BringExample("mailing-list-digest", "digest.eml");
+  const HostRun run = Host("split --plugin=" + Quote(shim) + " --folder maildir digest.eml",
+                           {{"TESSARUNE_SHIM_PLUGIN", Environment("TESSARUNE_MODULE")},
+                            {"TESSARUNE_SHIM_THREADS", "8"},
+                            {"TESSARUNE_SHIM_LOOKUPS", "lookups.txt"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StoredMessages(), Golden("mailing-list-digest"));
+  EXPECT_EQ(ReadFile(Path("lookups.txt")), "0\n");
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
       {"--source-dir=", "TESSARUNE_SOURCE_DIR"},
       {"--preload-library=", "TESSARUNE_PRELOAD_LIBRARY"},
       {"--split-after-release-plugin=", "TESSARUNE_SPLIT_AFTER_RELEASE_PLUGIN"},
-      {"--foreign-runtime-shim=", "TESSARUNE_FOREIGN_RUNTIME_SHIM"}};
+      {"--foreign-runtime-shim=", "TESSARUNE_FOREIGN_RUNTIME_SHIM"},
+      {"--file-holder=", "TESSARUNE_FILE_HOLDER"},
+      {"--unstripped-module=", "TESSARUNE_UNSTRIPPED_MODULE"}};
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     for (const auto& [prefix, name] : options) {

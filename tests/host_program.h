@@ -9,7 +9,9 @@
 // supplies EDA_GetEdmaxVersion when preloaded, and --split-after-release-plugin=FILE is a
 // plug-in that splits the host's text after releasing it. Only for the Windows build:
 // --foreign-runtime-shim=FILE loads mingw's shared runtime DLL, then the plug-in, and
-// starves the split command of memory (tests/windows/foreign_runtime_shim.cpp).
+// starves the split command of memory (tests/windows/foreign_runtime_shim.cpp), and
+// --file-holder=COMMAND holds a file open, sharing nothing (tests/windows/file_holder.cpp),
+// and --unstripped-module=FILE is the plug-in linked without stripping.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +60,11 @@ inline std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// Whether the host under test is the Windows build, run by Wine.
+inline bool UnderWine() {
+  return Environment("TESSARUNE_HOST").find("wine-session") != std::string::npos;
 }
 
 struct HostRun {

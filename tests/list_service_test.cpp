@@ -23,7 +23,7 @@ void ExpectSplit(const SplitCase& c) {
   SplitCopy(ListDigestHeader() + c.body);
   EXPECT_EQ(output.stores, c.messages);
   ASSERT_EQ(output.outcomes.size(), 1u);
-  EXPECT_EQ(output.outcomes[0], CountOutcome(static_cast<int>(c.messages.size())));
+  EXPECT_EQ(output.outcomes[0], SplitOutcome(static_cast<int>(c.messages.size())));
 }
 
 TEST(SplitListServiceDigest, NumbersAndSeparators) {

@@ -6,6 +6,9 @@
 
 namespace {
 
+// "山田" in UTF-8.
+const std::string kYamadaUtf8 = "\xe5\xb1\xb1\xe7\x94\xb0";
+
 // A digest with what mbox readers stumble over: "From " lines in a body, quoted ones,
 // Shift-JIS text whose second bytes are those of "\" and "@", a post without a final line end.
 std::string AwkwardDigest() {
@@ -62,23 +65,26 @@ class MailToolsTest : public HostProgram {
     return messages;
   }
 
-  // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal).
+  // Each message as mutt pipes it, in the folder's order (mutt runs in a pseudo-terminal);
+  // `decoded`: as mutt shows it, its header values decoded into UTF-8.
   // Its `folder` and `spoolfile` are the test's own: mutt's default folder, ~/Mail, would
   // make it first ask whether to create it, and that prompt would eat the keys pushed.
-  std::vector<std::string> Mutt(const std::string& folder) {
+  std::vector<std::string> Mutt(const std::string& folder, bool decoded = false) {
     fs::create_directories(Path("mutt"));
     WriteFile(Path("save-message"),
               "#!/bin/sh\nn=$(ls \"$1\" | wc -l)\ncat > \"$1/$(printf %06d $n)\"\n");
     fs::permissions(Path("save-message"), fs::perms::owner_all);
     const std::string folders =
         "set folder=\"" + Path("home/Mail").string() + "\" spoolfile=\"" + folder + "\"\n";
-    WriteFile(Path("muttrc"), folders +
-                                  "set pipe_split=yes pipe_decode=no pipe_sep=\"\" wait_key=no\n"
-                                  "set sort=mailbox-order quit=yes move=no\n"
-                                  "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
-                                  Path("save-message").string() + " " + Path("mutt").string() +
-                                  "<enter><quit>\"\n");
-    EXPECT_EQ(Shell("TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
+    WriteFile(Path("muttrc"),
+              folders + (decoded ? "set pipe_decode=yes charset=utf-8\n" : "set pipe_decode=no\n") +
+                  "set pipe_split=yes pipe_sep=\"\" wait_key=no\n"
+                  "set sort=mailbox-order quit=yes move=no\n"
+                  "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>" +
+                  Path("save-message").string() + " " + Path("mutt").string() +
+                  "<enter><quit>\"\n");
+    EXPECT_EQ(Shell(std::string(decoded ? "LANG=C.UTF-8 " : "") +
+                    "TERM=vt100 timeout 60 script -qec \"mutt -n -R -F muttrc -f " + folder +
                     "\" /dev/null >/dev/null"),
               0);
     return Files("mutt");
@@ -100,6 +106,23 @@ class MailToolsTest : public HostProgram {
     return Files("python");
   }
 };
+
+// Python's email package (its default policy) reading each message of a Maildir, in the
+// order they were stored: its Subject, its From as display name and address, its Keywords,
+// its body's charset and text, and how many defects it found in the header and the body.
+const std::string kReadWithPythonEmail = R"(import email, email.policy, os, sys
+folder = os.path.join(sys.argv[1], "new")
+for name in sorted(os.listdir(folder)):
+    with open(os.path.join(folder, name), "rb") as file:
+        message = email.message_from_binary_file(file, policy=email.policy.default)
+    sender = message["From"].addresses[0]
+    defects = len(message.defects) + sum(len(value.defects) for _, value in message.items())
+    print("Subject:", message["Subject"])
+    print("From:", sender.display_name, "|", sender.addr_spec)
+    print("Keywords:", message["Keywords"] or "")
+    print("Body:", message.get_content_charset(), message.get_content().strip())
+    print("Defects:", defects)
+)";
 
 std::vector<std::string> Each(const std::vector<std::string>& messages,
                               std::string (*change)(const std::string&)) {
@@ -158,6 +181,95 @@ TEST_F(MailToolsTest, EveryToolReadsBackExactlyTheSplitMessages) {
       fs::remove_all(Path("python"));
       EXPECT_EQ(PythonMailbox("maildir", "maildir"), inMaildir) << "mailbox.Maildir";
     }
+  }
+}
+
+// The From and Subject lines of a message, as a reader shows it.
+std::string FromAndSubjectLines(const std::string& message) {
+  std::string lines;
+  for (std::size_t at = 0, end; (end = message.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (end == at) break;
+    const std::string line = message.substr(at, end - at + 1);
+    if (line.starts_with("From: ") || line.starts_with("Subject: ")) lines += line;
+  }
+  return lines;
+}
+
+// Header values that a digest decoded (ISO-2022-JP escapes, 8-bit bytes), as Python's email
+// reads them once stored (each as its text, and the header without a defect) and as mutt
+// shows them.
+TEST_F(MailToolsTest, ReadersShowTheDecodedHeaderValuesAsTheirText) {
+  const std::string jisYamada = "\x1b$B;3ED\x1b(B";
+  const std::string jisTest = "\x1b$B%F%9%H\x1b(B";
+  const std::string fmlFromLine = "From elena-admin@example.org Mon, 21 Dec 2026 19:15:56 +0900\n";
+  const struct {
+    const char* name;
+    std::string digest;
+    std::string read;                // by Python
+    std::vector<std::string> shown;  // by mutt, each message's From and Subject
+  } cases[] = {
+      {"fml's plain digest, Subject and From decoded to ISO-2022-JP",
+       "From: elena-admin@example.org\nTo: elena@example.org\nSubject: Digest Articles 1-2 "
+       "(1/1) (elena ML)\nX-ML-Name: elena\n\n" +
+           fmlFromLine + "From: " + jisYamada + " <yamada@example.jp>\nSubject: [elena:00001] " +
+           jisTest + "\nMessage-ID: <1@example.jp>\nX-Mail-Count: 00001\n\none\n" + fmlFromLine +
+           "From: \x1b$B;3ED<t@example.jp>\nSubject: [elena:00002] \x1b(I6^\x1b(B\n"
+           "Message-ID: <2@example.jp>\nX-Mail-Count: 00002\n\ntwo\n",
+       "Subject: [elena:00001] テスト\nFrom: 山田 | yamada@example.jp\nKeywords: \n"
+       "Body: None one\nDefects: 0\n"
+       "Subject: [elena:00002] ガ\nFrom: 山田 | t@example.jp\nKeywords: \n"
+       "Body: None two\nDefects: 0\n",
+       {"From: 山田 <yamada@example.jp>\nSubject: [elena:00001] テスト\n",
+        "From: 山田 <t@example.jp>\nSubject: [elena:00002] ガ\n"}},
+      {"Mailman's plain digest in ISO-2022-JP, a post of it in UTF-8",
+       "From: elena-request@example.org\nTo: elena@example.org\nSubject: elena Digest, Vol 1, "
+       "Issue 2\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"iso-2022-jp\"\n\n"
+       "Today's Topics:\n\n   1. about =?utf-8?q?x?= (Anne)\n   2. " +
+           jisTest + " (Taro)\n\n" + std::string(70, '-') +
+           "\n\nMessage: 1\nDate: Mon, 21 Dec 2026 10:00:00 +0900\nFrom: Anne "
+           "<anne@example.org>\nSubject: about =?utf-8?q?x?=\nMessage-ID: <1@example.org>\n"
+           "Keywords: \x1b$BF|K\\\x1b(B, palm\n\none\n\n" +
+           std::string(30, '-') + "\n\nMessage: 2\nFrom: " + kYamadaUtf8 +
+           "<t@example.jp>\nSubject: " + jisTest +
+           "\nMessage-ID: <2@example.org>\n\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n\n" +
+           std::string(30, '-') + "\n\nEnd of elena Digest, Vol 1, Issue 2\n" +
+           std::string(35, '*') + "\n",
+       "Subject: about =?utf-8?q?x?=\nFrom: Anne | anne@example.org\nKeywords: 日本, palm\n"
+       "Body: iso-2022-jp one\nDefects: 0\n"
+       "Subject: テスト\nFrom: 山田 | t@example.jp\nKeywords: \nBody: utf-8 日本語\nDefects: 0\n",
+       {"From: Anne <anne@example.org>\nSubject: about =?utf-8?q?x?=\n",
+        "From: 山田 <t@example.jp>\nSubject: テスト\n"}},
+      {"fml's RFC 1153 digest in ISO-2022-JP, an article of it in UTF-8",
+       "From: elena-admin@example.org\nTo: elena@example.org\nSubject: Digest Articles 1-2 "
+       "(1/1) (elena ML)\nContent-Type: text/plain; charset=iso-2022-jp\n\n"
+       "(elena ML) DIGEST\tMon, 21 Dec 2026 19:15:56 +0900\tVolume 1: Issue 3\n\n"
+       "Today's Topics:\n\n" +
+           std::string(70, '-') + "\n\nFrom: " + jisYamada +
+           " <yamada@example.jp>\nSubject: [elena:00001] " + jisTest +
+           "\nMessage-ID: <1@example.jp>\n\n\x1b$BF|K\\\x1b(B\n\n" + std::string(30, '-') +
+           "\n\nFrom: Anne <anne@example.org>\nSubject: [elena:00002] two\nMessage-ID: "
+           "<2@example.jp>\n\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n\n" +
+           std::string(30, '-') + "\n\nEnd of (elena ML) Digest V1 Issue #3\n" +
+           std::string(36, '*') + "\n",
+       "Subject: [elena:00001] テスト\nFrom: 山田 | yamada@example.jp\nKeywords: \n"
+       "Body: iso-2022-jp 日本\nDefects: 0\n"
+       "Subject: [elena:00002] two\nFrom: Anne | anne@example.org\nKeywords: \n"
+       "Body: utf-8 日本語\nDefects: 0\n",
+       {"From: 山田 <yamada@example.jp>\nSubject: [elena:00001] テスト\n",
+        "From: Anne <anne@example.org>\nSubject: [elena:00002] two\n"}},
+  };
+  WriteFile(Path("read-with-email.py"), kReadWithPythonEmail);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("maildir"));
+    WriteFile(Path("digest.eml"), c.digest);
+    const HostRun run = Host("split --folder maildir digest.eml");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Shell("/usr/bin/python3 read-with-email.py maildir > read.txt"), 0);
+    EXPECT_EQ(ReadFile(Path("read.txt")), c.read);
+    fs::remove_all(Path("mutt"));
+    // mutt lists a Maildir in the order of its directory's entries.
+    EXPECT_EQ(Sorted(Each(Mutt("maildir", true), FromAndSubjectLines)), Sorted(c.shown)) << "mutt";
   }
 }
 

@@ -9,8 +9,9 @@
 namespace {
 
 const std::string kPostsStored = "result (information): 2 個のメッセージにばらしました\n";
-// A stream is read in blocks of this size.
-constexpr std::size_t kStreamBlock = std::size_t{16} << 20;
+// A stream is read in blocks of this size: the test host's, set small, so that a digest
+// crosses a block without being tens of megabytes long.
+constexpr std::size_t kStreamBlock = 4096;
 
 std::string HyphenSeparator() { return "\r\n" + std::string(30, '-') + "\r\n\r\n"; }
 
@@ -55,7 +56,9 @@ class ReadPath : public HostProgram {
       arguments = "-";
       input = "stream.fifo";
     }
-    const HostRun run = Host("split --folder maildir " + arguments, {}, "", input);
+    const HostRun run =
+        Host("split --folder maildir " + arguments,
+             {{"TESSARUNE_TEST_STREAM_BLOCK", std::to_string(kStreamBlock)}}, "", input);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, kPostsStored);
     return StoredMessages();

@@ -42,6 +42,14 @@ void SplitCopy(std::string_view message) {
   SplitDigestMessage(copy.data(), copy.size() + 1, BuildSettings(), recorder);
 }
 
+RecordedOutcome NoPostsFoundOutcome() {
+  return {kResultTitle, kNoPostsFoundText, OutcomeIcon::kWarning};
+}
+
+RecordedOutcome SplitOutcome(int count) {
+  return count == 0 ? NoPostsFoundOutcome() : CountOutcome(count);
+}
+
 RecordedOutcome CountOutcome(int count) {
   char text[128];
   std::snprintf(text, sizeof text, kSplitCountFormat, count);
@@ -82,6 +90,10 @@ std::string PostUnlistedLine(int post) {
 
 RecordedOutcome DigestPartOutcome() {
   return {kResultTitle, kDigestPartText, OutcomeIcon::kWarning};
+}
+
+RecordedOutcome DigestTooLargeOutcome() {
+  return {kResultTitle, kDigestTooLargeText, OutcomeIcon::kWarning};
 }
 
 void PrintTo(const RecordedOutcome& outcome, std::ostream* out) {

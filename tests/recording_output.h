@@ -47,6 +47,13 @@ RecordedOutcome CountOutcome(int count);
 RecordedOutcome NotADigestOutcome();
 RecordedOutcome DamagedDigestOutcome();
 
+// The outcome of a digest told by its header in whose body no post was found.
+RecordedOutcome NoPostsFoundOutcome();
+
+// The outcome of a split of a digest told by its header that made `count` messages: the
+// count, or for none the warning that no post was found.
+RecordedOutcome SplitOutcome(int count);
+
 // The outcome of a split that made `count` messages of a digest that says it holds
 // `stated`, and of one mail of a digest sent in several.
 RecordedOutcome CountMismatchOutcome(int count, int stated);
@@ -56,3 +63,6 @@ RecordedOutcome CountMismatchOutcome(int count, int stated, const std::vector<st
 std::string EntryMissingLine(int entry, const std::string& text);
 std::string PostUnlistedLine(int post);
 RecordedOutcome DigestPartOutcome();
+
+// The outcome of a digest that would take more memory to split than the split may.
+RecordedOutcome DigestTooLargeOutcome();

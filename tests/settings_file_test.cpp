@@ -135,6 +135,18 @@ TEST(ParseSettings, TakesTheKeysTheFileGives) {
        kDefaultAddresses,
        true,
        false},
+      {"a # inside an address is the address's",
+       "[detect]\r\nmailing-list = list#1@example.jp #2@example.jp\r\n",
+       kDefaultDomains,
+       {"list#1@example.jp"},
+       false,
+       true},
+      {"a # after a full-width space starts a comment",
+       "[detect]\r\nlist-service = @a.example" + kWideSpace + "#b\r\n",
+       {"@a.example"},
+       kDefaultAddresses,
+       true,
+       false},
       {"comment lines begun by #, a comment after the section",
        "# detection\r\n[detect] ; the only section\r\n#list-service = @old.example\r\n",
        kDefaultDomains, kDefaultAddresses, false, false},
@@ -236,6 +248,10 @@ TEST(ParseSettings, NamesTheFirstFaultAndItsLineInJapanese) {
        ShiftJis("セクションの行に \"]\" がありません")},
       {"section line whose last byte is a character's second", "[detect\x83\x5d\r\n", 1,
        ShiftJis("セクションの行に \"]\" がありません")},
+      {"text after the section's ]", "[detect] x\r\n", 1,
+       ShiftJis("セクションの行の \"]\" の後ろに文字があります")},
+      {"a ] inside the section's name", "[det]ect]\r\n", 1,
+       ShiftJis("セクションの行の \"]\" の後ろに文字があります")},
       {"key given twice", "[detect]\r\nmailing-list = a@b\r\nMailing-List = c@d\r\n", 3,
        ShiftJis("mailing-list が2回指定されています")},
       {"list-service entry without its @", "[detect]\r\nlist-service = @a.example b.example\r\n", 2,
@@ -275,6 +291,11 @@ TEST(ParseSettings, NamesTheFirstFaultAndItsLineInJapanese) {
       {"UTF-16 little-endian", std::string("\xFF\xFE[\0d\0]\0", 8), 0, utf16},
       {"UTF-16 big-endian", std::string("\xFE\xFF\0[\0d\0]", 8), 0, utf16},
       {"UTF-16 without a byte order mark", std::string("[\0d\0]\0\r\0\n\0", 10), 0, utf16},
+      {"NUL bytes after the last line",
+       std::string("[detect]\r\nmailing-list = a@b.example\r\n\0\0\0", 41), 3,
+       ShiftJis("NUL 文字 (0x00) があります")},
+      {"a NUL inside a line", std::string("[detect]\nmailing-list = a\0@b.example\n", 37), 2,
+       ShiftJis("NUL 文字 (0x00) があります")},
       {"CR-only line ends", "[detect]\rmailing-list = a@b.example\r", 0,
        ShiftJis("改行が CR だけです。ANSI (Shift-JIS) " + kSaveAsAnsi)},
   };
@@ -367,14 +388,16 @@ TEST_F(SettingsFileTest, ReadsTheFileOrKeepsTheDefaults) {
 TEST(LocateSettingsFile, FindsItBesideTheModule) {
   const struct {
     const char* name;
-    std::string modulePath;
-    std::string path;
+    std::wstring modulePath;
+    std::wstring path;
   } cases[] = {
-      {"POSIX path", "/opt/mail/plugins/tessarune.so", "/opt/mail/plugins/tessarune.ini"},
-      {"Windows path", "C:\\Mail\\plugins\\tessarune.dll", "C:\\Mail\\plugins\\tessarune.ini"},
-      {"mixed separators", "C:\\Mail/plugins\\tessarune.dll", "C:\\Mail/plugins\\tessarune.ini"},
-      {"no folder", "tessarune.so", "tessarune.ini"},
-      {"module not known", "", ""},
+      {"POSIX path", L"/opt/mail/plugins/tessarune.so", L"/opt/mail/plugins/tessarune.ini"},
+      {"Windows path", L"C:\\Mail\\plugins\\tessarune.dll", L"C:\\Mail\\plugins\\tessarune.ini"},
+      {"mixed separators", L"C:\\Mail/plugins\\tessarune.dll", L"C:\\Mail/plugins\\tessarune.ini"},
+      {"a folder named in Hangul", L"C:\\\uD50C\uB7EC\uADF8\\tessarune.dll",
+       L"C:\\\uD50C\uB7EC\uADF8\\tessarune.ini"},
+      {"no folder", L"tessarune.so", L"tessarune.ini"},
+      {"module not known", L"", L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,8 +407,8 @@ TEST(LocateSettingsFile, FindsItBesideTheModule) {
 
 TEST(LocateSettingsFile, TakesNothingFromTheEnvironment) {
   ::setenv("TESSARUNE_SETTINGS_FILE", "/elsewhere/my.ini", 1);
-  EXPECT_EQ(LocateSettingsFile("/opt/mail/plugins/tessarune.so"),
-            "/opt/mail/plugins/tessarune.ini");
+  EXPECT_EQ(LocateSettingsFile(L"/opt/mail/plugins/tessarune.so"),
+            L"/opt/mail/plugins/tessarune.ini");
   ::unsetenv("TESSARUNE_SETTINGS_FILE");
 }
 

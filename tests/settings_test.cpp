@@ -1,6 +1,11 @@
 // The detection settings end to end: the settings file beside the module, the host's
 // --settings FILE, the error box for a malformed file, and `info` reporting the settings
 // in force. Natively and under Wine alike.
+#include <sys/mount.h>
+
+#include <thread>
+
+#include "tests/fifo_writer.h"
 #include "tests/store_fixtures.h"
 #include "tests/unwritten_fifo.h"
 
@@ -158,6 +163,12 @@ TEST_F(HostProgram, SettingsAsNotepadUsersWriteThemAreRead) {
        kTwoMessagesBox},
       {"a UTF-8 byte order mark", "\xEF\xBB\xBF[detect]\r\nmailing-list = my-list@example.jp\r\n",
        ownList.text, kTwoMessagesBox},
+      {"a # inside the address", "[detect]\r\nmailing-list = my#list@example.jp\r\n",
+       MailDigestTo("my#list@example.jp").text, kTwoMessagesBox},
+      {"a domain written in capitals", "[detect]\r\nlist-service = @Lists.Example.ORG\r\n",
+       ListDigestTo("palm@lists.example.org").text, kTwoMessagesBox},
+      {"an address whose domain is written in capitals",
+       "[detect]\r\nmailing-list = my-list@EXAMPLE.jp\r\n", ownList.text, kTwoMessagesBox},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +209,10 @@ TEST_F(HostProgram, MalformedSettingsFileShowsTheErrorBoxAndSplitsNothing) {
       {"UTF-16 big-endian", Utf16("[detect]\r\nmailing-list = a@b.example\r\n", true), utf16},
       {"CR-only line ends", "[detect]\rmailing-list = a@b.example\r",
        ": 改行が CR だけです。" + saveAsAnsi},
+      {"text after the section's ]", "[detect] x\r\nmailing-list = a@b.example\r\n",
+       ":1: セクションの行の \"]\" の後ろに文字があります"},
+      {"NUL bytes after the last line", std::string("[detect]\r\n\0\0\0", 13),
+       ":2: NUL 文字 (0x00) があります"},
       {"file over 64 KB", tooLarge, ": 65536 バイトを超えています"},
       {"a FIFO that nobody writes", fifo, ": 通常のファイルではありません"},
   };
@@ -288,10 +303,109 @@ TEST_F(HostProgram, SettingsOptionLeavesNoCopiesBehind) {
   WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
   fs::create_directories(Path("temporary"));
   const HostRun run = Host("split --crlf --settings settings.ini --folder maildir digest.eml",
-                           {{"TMPDIR", Path("temporary").string()}});
+                           {{"TMPDIR", Path("temporary").string()}, {"XDG_RUNTIME_DIR", ""}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StoredMessages(), digest.posts);
   EXPECT_TRUE(fs::is_empty(Path("temporary")));
+}
+
+// The folder the --settings copy is made in, as the host finds it there: the one holding
+// tessarune.ini, empty when there is none.
+fs::path CopyFolderIn(const fs::path& folder) {
+  for (int tries = 0; tries < 5000; ++tries) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (fs::exists(entry.path() / "tessarune.ini")) return entry.path();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {};
+}
+
+// TMPDIR may be a folder anyone can write into, without the sticky bit: then another user
+// can rename the folder the copy was made in and put one of theirs under its name, as long
+// as the input is read. What is loaded is the copy all the same.
+TEST_F(HostProgram, SettingsCopyIsLoadedFromItsOwnFolderWhateverTakesItsName) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX folders";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("shared"));
+  fs::permissions(Path("shared"), fs::perms::all);
+  FifoWriter feed(Path("feed"), digest.text, false);  // writes once the host reads
+  BackgroundHost host =
+      StartHost(directory_, "split --crlf --settings settings.ini --folder maildir feed",
+                {{"TMPDIR", Path("shared").string()}, {"XDG_RUNTIME_DIR", ""}});
+  const fs::path made = CopyFolderIn(Path("shared"));
+  ASSERT_FALSE(made.empty());
+  fs::rename(made, Path("shared/moved"));
+  fs::create_directory(made);
+  WriteFile(made / "tessarune.so", "another user's module\n");
+  WriteFile(made / "tessarune.ini", "[detect]\r\nlist-service = @elsewhere.example\r\n");
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
+  EXPECT_TRUE(fs::is_empty(Path("shared/moved"))) << "the copies are removed where they are";
+  EXPECT_EQ(ReadFile(made / "tessarune.so"), "another user's module\n");
+}
+
+// A stop signal while the input is read (a FIFO whose writer sends nothing yet) ends the
+// split as it always ends: the copy and its folder are removed, the stop is reported.
+TEST_F(HostProgram, SettingsCopyIsRemovedWhenAStopSignalEndsTheRead) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("temporary"));
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  const int writer = ::open(Path("feed").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  const struct {
+    int signal;
+    std::string name;
+  } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackgroundHost host =
+        StartHost(directory_, "split --crlf --settings settings.ini --folder maildir feed",
+                  {{"TMPDIR", Path("temporary").string()}, {"XDG_RUNTIME_DIR", ""}});
+    EXPECT_FALSE(CopyFolderIn(Path("temporary")).empty());
+    EXPECT_TRUE(WaitUntilCatching(host.pid, c.signal));
+    kill(host.pid, c.signal);
+    const HostRun run = FinishHost(host, directory_);
+    EXPECT_EQ(run.status, 128 + c.signal) << run.err;
+    EXPECT_NE(run.err.find("stopped by " + c.name + ": 0 messages stored in maildir"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(Path("temporary")));
+    for (const auto& left : fs::directory_iterator(Path("temporary"))) fs::remove_all(left);
+  }
+  ::close(writer);
+}
+
+// A TMPDIR on a file system mounted noexec holds no module that can be loaded: that is the
+// error, named so, and not the plug-in. The user's runtime folder, where it is theirs
+// alone, is taken before TMPDIR.
+TEST_F(HostProgram, SettingsCopyNeedsAFolderProgramsCanBeLoadedFrom) {
+  if (UnderWine() || ::geteuid() != 0) GTEST_SKIP() << "needs a mount of its own (root)";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("digest.eml"), digest.text);
+  WriteFile(Path("settings.ini"), "[detect]\r\nlist-service = @lists.example.org\r\n");
+  fs::create_directories(Path("noexec"));
+  const std::string mount = "mount -t tmpfs -o noexec,size=1m tmpfs " + Quote(Path("noexec"));
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string command = "split --crlf --settings settings.ini --folder maildir digest.eml";
+  const HostRun refused =
+      Host(command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", ""}});
+  fs::create_directories(Path("runtime"));
+  fs::permissions(Path("runtime"), fs::perms::owner_all);
+  const HostRun runtime =
+      Host(command, {{"TMPDIR", Path("noexec").string()}, {"XDG_RUNTIME_DIR", Path("runtime")}});
+  ::umount(Path("noexec").c_str());
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_EQ(refused.err,
+            "tessarune: no private folder for the plug-in's settings: " + Path("noexec").string() +
+                ": its file system is mounted noexec, so no program can be loaded "
+                "from it; set TMPDIR to a folder elsewhere\n");
+  EXPECT_EQ(runtime.status, 0) << runtime.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
+  EXPECT_TRUE(fs::is_empty(Path("runtime")));
 }
 
 TEST_F(HostProgram, InfoShowsTheSettingsInForceAndWhereTheyCameFrom) {
@@ -353,6 +467,84 @@ TEST_F(HostProgram, SettingsFileBesideTheModuleIsRead) {
   EXPECT_TRUE(
       WithSlashes(malformed.err).ends_with("/plugins/tessarune.ini:3: 不明なキー \"x\" です\n"))
       << malformed.err;
+}
+
+// The module in folders whose names the ANSI code page cannot hold: Hangul, and "Zoë", which
+// that code page turns into the name of another folder, "Zoe". The settings file beside the
+// module is the one read, and a missing one leaves the defaults, whatever the folder's name.
+// The host runs in the folder, as the mail client runs in its own, so that no name of it
+// passes through the ANSI code page on the way.
+TEST_F(HostProgram, SettingsFileIsReadInAFolderOfAnyName) {
+  WriteFile(Path("digest.eml"), ListDigestTo("palm@lists.example.org").text);
+  const std::string addsTheList = "[detect]\r\nlist-service = @lists.example.org\r\n";
+  const std::string malformed = "[detect]\r\nlist-service = @lists.example.org\r\nwho = me\r\n";
+  ModuleWithSettings(Path("Zoe"), "tessarune", "[detect]\r\nnot = these\r\n");
+  const struct {
+    const char* name;
+    const char* folder;
+    std::optional<std::string> settings;  // none: no settings file
+    int status;
+    std::string boxEnd;
+  } cases[] = {
+      {"Hangul, the list added", "플러그인", addsTheList, 0, kTwoMessagesBox},
+      {"Hangul, no settings file", "플러그인", std::nullopt, 1, kNotADigestBox},
+      {"Hangul, a malformed file", "플러그인", malformed, 1,
+       "/plugins/tessarune.ini:3: 不明なキー \"who\" です\n"},
+      {"Zoë, the list added", "Zoë", addsTheList, 0, kTwoMessagesBox},
+      {"Zoë, no settings file", "Zoë", std::nullopt, 1, kNotADigestBox},
+      {"Zoë, a malformed file", "Zoë", malformed, 1,
+       "/plugins/tessarune.ini:3: 不明なキー \"who\" です\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string module =
+        ModuleWithSettings(Path(c.folder), "tessarune", c.settings.value_or(""));
+    if (!c.settings) fs::remove(Path(c.folder) / "plugins/tessarune.ini");
+    fs::remove_all(Path("maildir"));
+    const HostRun run =
+        Host("split --crlf --plugin " + module + " --folder ../maildir ../digest.eml", {},
+             "-C " + Quote(c.folder) + " " + Environment("TESSARUNE_HOST"));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(WithSlashes(run.err).ends_with(c.boxEnd)) << run.err;
+    EXPECT_EQ(WithSlashes(run.err).find("/Zoe/"), std::string::npos)
+        << "the box names the look-alike folder";
+    EXPECT_EQ(StoredMessages().size(), c.status == 0 ? 2u : 0u);
+  }
+}
+
+// Waits up to half a minute for `path` to be there.
+bool AppearsSoon(const fs::path& path) {
+  for (int waited = 0; waited < 30000 && !fs::exists(path); waited += 50) ::usleep(50 * 1000);
+  return fs::exists(path);
+}
+
+// A settings file that another program holds open, sharing nothing, is named as in use, not
+// as one the user may not read; once the program lets it go, it is read.
+TEST_F(HostProgram, SettingsFileHeldByAnotherProgramIsNamedInUse) {
+  const std::string holder = Environment("TESSARUNE_FILE_HOLDER");
+  if (holder.empty()) GTEST_SKIP() << "only Windows lets a program keep others from a file";
+  const Digest digest = ListDigestTo("palm@lists.example.org");
+  WriteFile(Path("digest.eml"), digest.text);
+  const std::string module = ModuleWithSettings(
+      directory_, "tessarune", "[detect]\r\nlist-service = @lists.example.org\r\n");
+  const std::string hold = "cd " + Quote(directory_.string()) + " && { " + holder +
+                           " plugins/tessarune.ini; touch holder.done; } </dev/null >/dev/null "
+                           "2>&1 &";
+  ASSERT_EQ(std::system(hold.c_str()), 0);
+  ASSERT_TRUE(AppearsSoon(Path("plugins/tessarune.ini.held")));
+  const HostRun held = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
+  fs::remove(Path("plugins/tessarune.ini.held"));
+  ASSERT_TRUE(AppearsSoon(Path("holder.done")));
+  EXPECT_EQ(held.status, 1) << held.err;
+  EXPECT_TRUE(held.err.starts_with(kSettingsFaultBox)) << held.err;
+  EXPECT_TRUE(WithSlashes(held.err).ends_with(
+      "/plugins/tessarune.ini: 読み込めません: ほかのプログラムが使用中です\n"))
+      << held.err;
+  EXPECT_TRUE(StoredMessages().empty());
+
+  const HostRun released = Host("split --crlf --plugin " + module + " --folder maildir digest.eml");
+  EXPECT_EQ(released.status, 0) << released.err;
+  EXPECT_EQ(StoredMessages(), digest.posts);
 }
 
 }  // namespace

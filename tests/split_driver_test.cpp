@@ -39,13 +39,13 @@ TEST(SplitDigestMessage, OutcomeOfEachKindOfMessage) {
        "From: x\r\nTo: me@home.jp\r\n\r\n" + ListPost(1, "s", "b") + ListSeparator(),
        {NotADigestOutcome()},
        0},
-      {"list-service header and empty line only: count 0",
+      {"list-service header and empty line only: no posts, no success",
        ListDigestHeader(),
-       {CountOutcome(0)},
+       {NoPostsFoundOutcome()},
        0},
-      {"mailing-list digest without posts: count 0",
+      {"mailing-list digest without posts: no posts, no success",
        MailDigestHeader() + "no posts\r\n",
-       {CountOutcome(0)},
+       {NoPostsFoundOutcome()},
        0},
       {"two posts",
        ListDigestHeader() + ListPost(1, "a", "b") + ListPost(2, "c", "d"),
@@ -88,7 +88,7 @@ TEST(SplitDigestMessage, DetectsWithTheSettingsItIsGiven) {
   } cases[] = {
       {"the build's settings do not know the list", BuildSettings(), {NotADigestOutcome()}},
       {"settings that name its domain", {{"@lists.example"}, {}}, {CountOutcome(1)}},
-      {"settings that name it as a mailing list", {{}, {"l@lists.example"}}, {CountOutcome(0)}},
+      {"settings that name it as a mailing list", {{}, {"l@lists.example"}}, {NoPostsFoundOutcome()}},
       {"no settings at all", {}, {NotADigestOutcome()}},
   };
   for (const auto& c : cases) {

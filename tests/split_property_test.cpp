@@ -154,7 +154,7 @@ void ExpectRoundTrip(Digest (*make)(DigestGenerator&)) {
     SplitCopy(digest.text);
     ASSERT_EQ(output.stores, digest.posts);
     ASSERT_EQ(output.outcomes.size(), 1u);
-    EXPECT_EQ(output.outcomes[0], CountOutcome(static_cast<int>(digest.posts.size())));
+    EXPECT_EQ(output.outcomes[0], SplitOutcome(static_cast<int>(digest.posts.size())));
   }
 }
 

@@ -12,11 +12,6 @@
 #include "tests/digest_fixtures.h"
 #include "tests/host_program.h"
 
-// Whether the host under test is the Windows build, run by Wine.
-inline bool UnderWine() {
-  return Environment("TESSARUNE_HOST").find("wine-session") != std::string::npos;
-}
-
 inline std::string ToLineFeeds(std::string_view text) {
   std::string lf;
   for (std::size_t i = 0; i < text.size(); ++i) {

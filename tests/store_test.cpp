@@ -96,6 +96,58 @@ TEST_F(StoreTest, LinesEndAsTheSystemsOwnUnlessCrLfIsAsked) {
   }
 }
 
+// `message` quoted the mboxrd way: a ">" more in front of each line that begins with any
+// number of ">" and then "From ".
+std::string MboxrdQuoted(const std::string& message) {
+  std::string quoted;
+  for (std::size_t at = 0; at < message.size();) {
+    const std::size_t end = std::min(message.find('\n', at), message.size() - 1) + 1;
+    const std::size_t quotes = message.find_first_not_of('>', at);
+    if (quotes != std::string::npos && message.compare(quotes, 5, "From ") == 0) quoted += '>';
+    quoted.append(message, at, end - at);
+    at = end;
+  }
+  return quoted;
+}
+
+TEST_F(StoreTest, MboxEntryKeepsTheTextWhereItIsWrittenInPieces) {
+  // Stored as it is (--crlf, and on Windows), an entry is written from the message's own
+  // bytes, in pieces that end where a quote goes in; with LF line ends, it is copied.
+  std::string manyFromLines;
+  for (int i = 0; i < 70; ++i) manyFromLines += "From line " + std::to_string(i) + "\r\n";
+  const std::string header = "Date: d\r\nFrom: Taro <taro@example.jp>\r\nSubject: s\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string body;
+    bool last;  // the digest's last post: it may end without a line end
+  } cases[] = {
+      {"empty body", "", false},
+      {"From lines first, one after another, and last", "From a\r\nFrom b\r\nx\r\nFrom c\r\n",
+       false},
+      {"quoted From lines", ">From a\r\n>>From b\r\n", false},
+      {"more From lines than one write gathers", manyFromLines, false},
+      {"last line without a line end", "x\r\ny", true},
+      {"a From line without a line end", "x\r\nFrom y", true},
+  };
+  for (const auto& c : cases) {
+    for (const char* options : {"--crlf ", ""}) {
+      SCOPED_TRACE(std::string(c.name) + (*options ? ", --crlf" : ""));
+      fs::remove(Path("out.mbox"));
+      const std::string post = header + c.body;
+      const std::string digest = c.last ? MailingListDigest({kPlainPost}) + MailSeparator() + post
+                                        : MailingListDigest({post, kPlainPost});
+      const HostRun run = Split(std::string(options) + "--mbox out.mbox", digest);
+      EXPECT_EQ(run.status, 0) << run.err;
+      const std::string entry = "From taro@example.jp " + std::string(kDate) + "\r\n" +
+                                MboxrdQuoted(post) + (post.ends_with('\n') ? "" : "\r\n") + "\r\n";
+      const std::string plainEntry =
+          "From taro@example.jp " + std::string(kDate) + "\r\n" + kPlainPost + "\r\n";
+      const std::string expected = c.last ? plainEntry + entry : entry + plainEntry;
+      EXPECT_EQ(ReadFile(Path("out.mbox")), *options ? expected : AsStored(expected));
+    }
+  }
+}
+
 TEST_F(StoreTest, FromLineNamesTheSenderOfEachMessage) {
   const struct {
     const char* name;
@@ -265,7 +317,8 @@ TEST_F(StoreTest, MaildirNamesEncodeSlashAndColonOfTheHostName) {
   WriteFile(Path("digest.eml"), MailingListDigest({kQuotedPost}));
   // The hostname command refuses such a name; the system call takes it.
   const std::string command =
-      InToolHome() + "unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
+      InToolHome() +
+      "unshare --uts /usr/bin/python3 -c 'import os, socket, sys; "
       "socket.sethostname(\"lab/one:two\"); os.execv(sys.argv[1], sys.argv[1:])' " +
       Environment("TESSARUNE_HOST") + " split --folder maildir digest.eml >out.txt 2>err.txt";
   if (std::system(command.c_str()) != 0) {
@@ -415,6 +468,26 @@ std::vector<std::string> EntryMessages(const std::string& mbox) {
   return messages;
 }
 
+TEST_F(StoreTest, DigestOfWholePagesIsSplitAsAnyOther) {
+  // The host hands out a file's text with a NUL after it: a file that ends where a page ends
+  // has no room for one in its mapping, and is read otherwise.
+  for (const std::size_t size : {std::size_t{4095}, std::size_t{4096}, std::size_t{8192}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    const std::string start = MailingListDigest({MailPost(1, "one\r\n"), MailPost(2, "")});
+    ASSERT_LT(start.size() + 2, size);
+    const std::vector<std::string> posts = {
+        MailPost(1, "one\r\n"), MailPost(2, std::string(size - start.size() - 2, 'x') + "\r\n")};
+    const std::string digest = MailingListDigest(posts);
+    ASSERT_EQ(digest.size(), size);
+    fs::remove(Path("out.mbox"));
+    const HostRun run = Split("--mbox out.mbox", digest);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& post : posts) expected.push_back(AsStored(post));
+    EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
+}
+
 TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
   constexpr int kPosts = 3000;
   const std::vector<std::string> one = TaggedPosts(kPosts, "one");
@@ -439,8 +512,10 @@ TEST_F(StoreTest, ConcurrentSplitsIntoOneMboxKeepEveryMessage) {
 }
 
 TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
-  if (std::system("command -v procmail >/dev/null") != 0) GTEST_SKIP() << "procmail missing";
-  const std::vector<std::string> posts = TaggedPosts(3000, "split");
+  ASSERT_EQ(std::system("command -v procmail >/dev/null"), 0)
+      << "needs the Debian package procmail";
+  constexpr int kPosts = 8000;  // their paths, more than a pipe holds
+  const std::vector<std::string> posts = TaggedPosts(kPosts, "split");
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   const std::string delivered = std::string("From p@example.jp ") + kDate +
                                 "\nFrom: p@example.jp\nSubject: by procmail\n\nhello\n";
@@ -449,23 +524,91 @@ TEST_F(StoreTest, ProcmailDeliveryDuringASplitIsKept) {
   BackgroundHost split = StartHost(directory_, "split -v --mbox out.mbox digest.eml");
   char first;
   ASSERT_EQ(read(split.output, &first, 1), 1);
-  const std::string procmail =
-      InToolHome() + "procmail -m LOCKSLEEP=1 DEFAULT=" + Quote(Path("out.mbox").string()) +
-      " /dev/null <mail.txt 2>procmail.txt &";
+  // Verbose, procmail logs each attempt to take the lock file: a second one means it found
+  // the split's lock and waited.
+  const std::string procmail = InToolHome() + "procmail -m LOCKSLEEP=1 VERBOSE=on DEFAULT=" +
+                               Quote(Path("out.mbox").string()) +
+                               " /dev/null <mail.txt 2>procmail.txt &";
   ASSERT_EQ(std::system(procmail.c_str()), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string attempt = "Locking \"" + Path("out.mbox.lock").string() + "\"";
+  for (int waited = 0; waited < 100 && CountOf(ReadFile(Path("procmail.txt")), attempt) < 2;
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(CountOf(ReadFile(Path("procmail.txt")), attempt), 2)
+      << "procmail did not wait for the split's lock:\n"
+      << ReadFile(Path("procmail.txt"));
   const HostRun run = FinishHost(split, directory_);
   EXPECT_EQ(run.status, 0) << run.err;
-  for (int waited = 0; waited < 100 && MboxEntries(ReadFile(Path("out.mbox"))).size() <= 3000;
+  for (int waited = 0; waited < 100 && MboxEntries(ReadFile(Path("out.mbox"))).size() <= kPosts;
        ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const std::vector<std::string> messages = EntryMessages(ReadFile(Path("out.mbox")));
-  ASSERT_EQ(messages.size(), 3001u) << ReadFile(Path("procmail.txt"));
+  ASSERT_EQ(messages.size(), kPosts + 1u) << ReadFile(Path("procmail.txt"));
   for (std::size_t i = 0; i < posts.size(); ++i) {
     ASSERT_EQ(messages[i], AsStored(posts[i])) << i;
   }
-  EXPECT_EQ(messages[3000], delivered.substr(delivered.find('\n') + 1));
+  EXPECT_EQ(messages[kPosts], delivered.substr(delivered.find('\n') + 1));
+}
+
+// A split that waits to write on (its paths fill a pipe nobody reads) touches its lock all
+// the while, so that no program takes it for one left stale.
+TEST_F(StoreTest, SplitThatWaitsKeepsTouchingItsLock) {
+  constexpr int kPosts = 8000;  // their paths, more than a pipe holds
+  WriteFile(Path("digest.eml"), MailingListDigest(TaggedPosts(kPosts, "stall")));
+  BackgroundHost split = StartHost(directory_, "split -v --mbox out.mbox digest.eml",
+                                   {{"TESSARUNE_TEST_LOCK_TOUCH", "100"}}, "err.txt",
+                                   Environment("TESSARUNE_TEST_HOST"));
+  char first;
+  ASSERT_EQ(read(split.output, &first, 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe is full by now
+  const auto backdated = fs::file_time_type::clock::now() - std::chrono::minutes(30);
+  fs::last_write_time(Path("out.mbox.lock"), backdated);
+  bool touched = false;
+  for (int tries = 0; tries < 300 && !touched; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::error_code gone;
+    touched =
+        fs::last_write_time(Path("out.mbox.lock"), gone) > backdated + std::chrono::minutes(1);
+  }
+  const HostRun run = FinishHost(split, directory_);
+  EXPECT_TRUE(touched) << "the lock was left untouched while the split waited";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MboxEntries(ReadFile(Path("out.mbox"))).size(), static_cast<std::size_t>(kPosts));
+  EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+}
+
+// With --each, a stream whose next digest is slow in coming leaves the mbox to the other
+// mail tools meanwhile: the split locks it for each digest it stores.
+TEST_F(StoreTest, StreamOfDigestsThatStallsLeavesTheMboxUnlockedMeanwhile) {
+  if (UnderWine()) GTEST_SKIP() << "a POSIX FIFO";
+  const std::vector<std::string> posts = NumberedPosts(6);
+  const std::string from = "From list@example.jp " + std::string(kDate) + "\n";
+  const std::string first = from + ToLineFeeds(MailingListDigest({posts[0], posts[1], posts[2]}));
+  const std::string second = ToLineFeeds(MailingListDigest({posts[3], posts[4], posts[5]}));
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  const int writer = ::open(Path("feed").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  const std::string begun = first + "\n" + from;  // the second digest is on its way
+  ASSERT_EQ(::write(writer, begun.data(), begun.size()), static_cast<ssize_t>(begun.size()));
+  BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox feed");
+  for (int tries = 0; tries < 2000 && MboxEntries(ReadFile(Path("out.mbox"))).size() < 3; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int tries = 0; tries < 200 && fs::exists(Path("out.mbox.lock")); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(Path("out.mbox.lock"))) << "the dot-lock is held through the wait";
+  EXPECT_TRUE(HeldWriteLock(Path("out.mbox")).held()) << "the write lock is held through it";
+  ASSERT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  ::close(writer);
+  const HostRun run = FinishHost(host, directory_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected;
+  for (const std::string& post : posts) expected.push_back(AsStored(post));
+  EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
 }
 
 TEST_F(StoreTest, MboxNamedDashIsTheFileOfThatName) {
@@ -516,25 +659,43 @@ TEST_F(StoreTest, MboxWithTheLongestNameItsLockTakesIsLocked) {
   }
 }
 
+// Which dot-locks are stale, by liblockfile's rule (as `dotlockfile -p` and mutt judge
+// them): one whose process id names a process of this host is held, whatever its age; one
+// whose process is gone is stale at once; the age decides only where no process can be
+// checked. The Windows build checks no process: a lock there may be another system's.
 TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
   // The id of a process that has ended.
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
   waitpid(ended, nullptr, 0);
-  const std::string endedLock = std::to_string(ended) + "\n";
+  const std::string endedId = std::to_string(ended);
+  const std::string runningId = std::to_string(::getpid());
   const Variables shortWait = {{"TESSARUNE_TEST_LOCK_WAIT", "300"}};
+  const auto kOld = std::chrono::minutes(6);
+  const auto kYoung = std::chrono::minutes(4);
+  const auto kNew = std::chrono::minutes(0);
   const struct {
     const char* name;
     std::string lock;
     std::chrono::minutes age;
     bool stale;
   } cases[] = {
-      {"its process ended", endedLock, std::chrono::minutes(0), !UnderWine()},
-      {"its process runs", kHeldLock, std::chrono::minutes(0), false},
-      {"its process runs, untouched for 6 minutes", kHeldLock, std::chrono::minutes(6), true},
-      {"its process runs, untouched for 4 minutes", kHeldLock, std::chrono::minutes(4), false},
-      {"no process id", "", std::chrono::minutes(0), false},
-      {"no process id, untouched for 6 minutes", "", std::chrono::minutes(6), true},
+      {"its process ended", endedId + "\n", kNew, !UnderWine()},
+      {"its process runs", kHeldLock, kNew, false},
+      {"its process runs, untouched for 6 minutes", kHeldLock, kOld, UnderWine()},
+      {"its process runs, untouched for 4 minutes", kHeldLock, kYoung, false},
+      {"no process id", "", kNew, false},
+      {"no process id, untouched for 6 minutes", "", kOld, true},
+      {"no process id but text", "held by mutt", kNew, false},
+      {"text, untouched for 6 minutes", "held by mutt", kOld, true},
+      {"white space before the id of a process that ended", " " + endedId + "\n", kNew,
+       !UnderWine()},
+      // What follows the number is no part of it: a process of this host has that number.
+      {"id@host of a process that runs, untouched for 6 minutes", runningId + "@elsewhere\n", kOld,
+       UnderWine()},
+      {"id@host of a process that ended", endedId + "@elsewhere\n", kNew, !UnderWine()},
+      {"binary id whose bytes read as the digits of a process that runs, untouched",
+       runningId + std::string(4, '\0'), kOld, UnderWine()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -554,6 +715,59 @@ TEST_F(StoreTest, StaleDotLockIsRemovedWithANotice) {
       EXPECT_NE(run.err.find("still locked by another program"), std::string::npos) << run.err;
       EXPECT_EQ(ReadFile(Path("out.mbox.lock")), c.lock);
     }
+  }
+}
+
+// The holder as the mail tools take the lock: `dotlockfile -p` puts its own id in it and
+// keeps it while the command it runs writes the mbox, untouched however long that takes.
+// Its message in the middle of being written is never split into: the split waits, gives
+// up, and leaves lock and mbox as they are. So too for a holder in a process namespace of
+// its own, whose id names another process here.
+TEST_F(StoreTest, LockOfAHolderThatRunsIsNeverBrokenHoweverOld) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows build checks no process ids";
+  if (std::system("command -v dotlockfile >/dev/null") != 0) GTEST_SKIP() << "no dotlockfile";
+  const std::string holding = "From a@b " + std::string(kDate) + "\nSubject: half\n\nfirst half\n";
+  const struct {
+    const char* name;
+    std::string start;  // what the holder runs under
+  } cases[] = {
+      {"dotlockfile -p", ""},
+      {"dotlockfile -p in a process namespace of its own", "unshare --pid --fork "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.start.empty() && std::system((c.start + "true 2>/dev/null").c_str()) != 0) {
+      std::cout << "no process namespace can be made here: case left out\n";
+      continue;
+    }
+    WriteFile(Path("out.mbox"), holding);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      setpgid(0, 0);  // the holder and what it runs end together
+      if (::chdir(directory_.c_str()) != 0) _exit(127);
+      execl("/bin/sh", "sh", "-c",
+            ("exec " + c.start + "dotlockfile -p -l out.mbox.lock sleep 60").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int tries = 0; tries < 1000 && !fs::exists(Path("out.mbox.lock")); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its id is written
+    const std::string lock = ReadFile(Path("out.mbox.lock"));
+    fs::last_write_time(Path("out.mbox.lock"),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(30));
+    const HostRun run = Split("--mbox out.mbox", MailingListDigest({kPlainPost}),
+                              {{"TESSARUNE_TEST_LOCK_WAIT", "300"}});
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find("removed a stale lock"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out.mbox.lock: still locked by another program"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(Path("out.mbox")), holding);
+    EXPECT_FALSE(lock.empty());
+    fs::remove(Path("out.mbox.lock"));
   }
 }
 
@@ -582,12 +796,13 @@ TEST_F(StoreTest, SplitThatStoresNothingMakesNoFolderAndTakesNoLock) {
   }
 }
 
-// The host run by strace with `options`. LeakSanitizer cannot stop a traced process to look
-// for leaks, so a sanitizer build does without that check there.
-std::string Traced(const std::string& options) {
+// The host (`host`: the variable naming it) run by strace with `options`. LeakSanitizer
+// cannot stop a traced process to look for leaks, so a sanitizer build does without that
+// check there.
+std::string Traced(const std::string& options, const char* host = "TESSARUNE_HOST") {
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   return "env ASAN_OPTIONS=" + Quote(std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0") +
-         " strace -f " + options + " " + Environment("TESSARUNE_HOST");
+         " strace -f " + options + " " + Environment(host);
 }
 
 // The host run by strace, its n-th call of `call` failing with EIO.
@@ -683,14 +898,18 @@ TEST_F(StoreTest, FailedFlushToTheDiskIsReported) {
   }
 }
 
+// The messages of a Maildir batch in the test host, set small, so that a digest of several
+// batches is quick to split (under Wine each move into new/ is written through to the disk,
+// at about 40 a second).
+constexpr int kSmallBatch = 50;
+const Variables kSmallBatches = {{"TESSARUNE_TEST_MAILDIR_BATCH", std::to_string(kSmallBatch)}};
+
 TEST_F(StoreTest, MessagesOfManyBatchesAllArriveInOrder) {
-  // Each move into new/ is written through to the disk under Wine, at about 40 a second.
-  if (UnderWine()) GTEST_SKIP() << "33,000 moves take Wine over 12 minutes";
   // Three batches: two flushed on a thread of their own while the split goes on, and the
   // rest when it ends.
-  const std::vector<std::string> posts = NumberedPosts(2 * 16384 + 5);
+  const std::vector<std::string> posts = NumberedPosts(2 * kSmallBatch + 5);
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
-  const HostRun run = Host("split --folder maildir digest.eml");
+  const HostRun run = Host("split --folder maildir digest.eml", kSmallBatches);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> stored;
   for (const std::string& post : posts) stored.push_back(AsStored(post));
@@ -704,14 +923,15 @@ TEST_F(StoreTest, FailedFlushOfABatchFlushedWhileTheSplitGoesOnIsReported) {
   // while the rest are written. Its flush of the file system fails, and then the flush of
   // its second message's file. (strace counts each thread's calls apart, so the last
   // batch, flushed at the end, loses its second message too.)
-  constexpr int kPosts = 16384 + 3;
+  constexpr int kPosts = kSmallBatch + 3;
   const std::vector<std::string> posts = NumberedPosts(kPosts);
   WriteFile(Path("digest.eml"), MailingListDigest(posts));
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(Path("maildir") / sub);
-  const HostRun run = Host("split -v --folder maildir digest.eml", {},
+  const HostRun run = Host("split -v --folder maildir digest.eml", kSmallBatches,
                            Traced("-o /dev/null -e trace=syncfs,fsync "
                                   "-e inject=syncfs:error=EIO:when=1 "
-                                  "-e inject=fsync:error=EIO:when=2"));
+                                  "-e inject=fsync:error=EIO:when=2",
+                                  "TESSARUNE_TEST_HOST"));
   EXPECT_EQ(run.status, 2);
   std::istringstream paths(run.out);
   std::vector<std::string> kept;
@@ -957,14 +1177,28 @@ bool HasMapped(pid_t pid, const std::string& name) {
   return maps.find(name) != std::string::npos;
 }
 
+// Waits up to ten seconds for the split that `host` runs under strace to come to where
+// `reached(pid)` says it is.
+template <typename Reached>
+bool SplitComesTo(const BackgroundHost& host, Reached reached) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t split = ChildOf(host.pid);
+    if (split > 0 && reached(split)) return true;
+  }
+  return false;
+}
+
 TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
   const std::vector<std::string> posts = NumberedPosts(2);
   WriteFile(Path("first.eml"), MailingListDigest(posts));
   // The second file's mapping is held up, time for another program to cut the file short
   // before the host reads it; by then the first file's posts are stored and the mbox locked.
-  const std::string held =
-      Traced("-o /dev/null -e trace=madvise -e inject=madvise:delay_exit=2000000:when=2");
+  // The call held is the mapping of that file (-P), not the n-th call of its kind: a
+  // sanitizer build's runtime makes calls of its own first.
+  const std::string held = Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
+                                  " -e trace=mmap -e inject=mmap:delay_exit=2000000");
   const struct {
     const char* name;
     std::uintmax_t size;
@@ -976,13 +1210,7 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
               MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
     BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
                                     {}, "err.txt", held);
-    bool mapped = false;
-    for (int tries = 0; tries < 10000 && !mapped; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const pid_t split = ChildOf(host.pid);
-      mapped = split > 0 && HasMapped(split, "big.eml");
-    }
-    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasMapped(split, "big.eml"); }));
     fs::resize_file(Path("big.eml"), cut.size);
     const HostRun run = FinishHost(host, directory_);
     EXPECT_EQ(run.status, 2) << run.err;
@@ -993,6 +1221,45 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
     std::vector<std::string> expected;
     for (const std::string& post : posts) expected.push_back(AsStored(post));
     EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  }
+}
+
+// Whether the process `pid` has a file whose path ends in `name` open.
+bool HasOpen(pid_t pid, const std::string& name) {
+  std::error_code error;
+  for (const auto& link : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(link.path(), error).string().ends_with(name)) return true;
+  }
+  return false;
+}
+
+TEST_F(StoreTest, InputCutShortWhileThePluginReadsItIsAnErrorAndNothingOfItIsStored) {
+  if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
+  // The selection is read, its file mapped, before the module is loaded: opening the module
+  // is held up, time for another program to cut the file short before the plug-in reads it
+  // from the mapping the host hands out.
+  const std::string held =
+      Traced("-o /dev/null -P " +
+             (fs::path(Environment("TESSARUNE_HOST")).parent_path() / "tessarune.so").string() +
+             " -e trace=openat -e inject=openat:delay_exit=2000000:when=1");
+  for (const std::uintmax_t cut : {100, 8192}) {
+    SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+    WriteFile(Path("big.eml"),
+              MailingListDigest(
+                  {MailPost(1, "first\r\n"), MailPost(2, std::string(1 << 20, 'b') + "\r\n")}));
+    BackgroundHost host =
+        StartHost(directory_, "split --mbox out.mbox big.eml", {}, "err.txt", held);
+    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasOpen(split, "/tessarune.so"); }));
+    fs::resize_file(Path("big.eml"), cut);
+    const HostRun run = FinishHost(host, directory_);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("tessarune: EDA_GetMessage: big.eml: cut short by another program "
+                           "while it was read\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("out.mbox")) && fs::file_size(Path("out.mbox")) > 0)
+        << ReadFile(Path("out.mbox"));
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
   }
 }
 
@@ -1115,6 +1382,94 @@ TEST_F(StoreTest, StopSignalEndsAWaitForAStreamAtOnce) {
   for (const std::string& post : posts) expected.push_back(AsStored(post));
   EXPECT_EQ(StoredMessages(), expected);
   EXPECT_TRUE(Names("tmp").empty());
+}
+
+// A FIFO that no program has opened to write yet: the host waits for its writer, and a
+// stop signal ends that wait at once, with or without --each.
+TEST_F(StoreTest, StopSignalEndsAWaitForAFifosWriterAtOnce) {
+  if (UnderWine()) GTEST_SKIP() << "POSIX signals";
+  const struct {
+    int signal;
+    const char* name;
+    const char* options;
+  } cases[] = {
+      {SIGTERM, "SIGTERM", "--each "}, {SIGHUP, "SIGHUP", "--each "}, {SIGINT, "SIGINT", "--each "},
+      {SIGTERM, "SIGTERM", ""},        {SIGHUP, "SIGHUP", ""},        {SIGINT, "SIGINT", ""},
+  };
+  ASSERT_EQ(::mkfifo(Path("feed").c_str(), 0600), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + c.name);
+    BackgroundHost host =
+        StartHost(directory_, std::string("split ") + c.options + "--mbox out.mbox feed");
+    ASSERT_TRUE(WaitUntilCatching(host.pid, c.signal));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // waiting for the writer
+    kill(host.pid, c.signal);
+    int status = 0;
+    bool ended = false;
+    for (int tries = 0; tries < 300 && !ended; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = ::waitpid(host.pid, &status, WNOHANG) == host.pid;
+    }
+    if (!ended) {  // a writer that comes and goes frees the host
+      const int writer = ::open(Path("feed").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ::waitpid(host.pid, &status, 0);
+    }
+    close(host.output);
+    const std::string err = ReadFile(Path("err.txt"));
+    EXPECT_TRUE(ended) << "the wait for a writer went on after the signal";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + c.signal) << err;
+    EXPECT_NE(err.find(std::string("stopped by ") + c.name + ": 0 messages stored"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(Path("out.mbox")));
+  }
+}
+
+// --mbox LINK locks the file the link leads to, under that file's name, as mutt and
+// procmail do: a delivery that holds that file's lock is waited for, and the split writes
+// into the file, leaving the link as it is.
+TEST_F(StoreTest, MboxThatIsALinkIsLockedAsTheFileItLeadsTo) {
+  if (UnderWine()) GTEST_SKIP() << "symbolic links of POSIX";
+  const std::string before = "From a@b " + std::string(kDate) + "\n\nearlier\n\n";
+  fs::create_directories(Path("spool"));
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
+    std::string file;                                        // the file they lead to, in the end
+    bool exists;
+  } cases[] = {
+      {"relative link", {{"out.mbox", "spool/inbox"}}, "spool/inbox", true},
+      {"absolute link", {{"out.mbox", Path("spool/inbox").string()}}, "spool/inbox", true},
+      {"link into a folder, relative to it",
+       {{"out.mbox", "spool/link"}, {"spool/link", "inbox"}},
+       "spool/inbox",
+       true},
+      {"link to no file yet", {{"out.mbox", "spool/new-inbox"}}, "spool/new-inbox", false},
+  };
+  const std::string digest = MailingListDigest({kPlainPost});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, Path(link));
+    if (c.exists) WriteFile(Path(c.file), before);
+    // The file's own lock, held by a delivery of this host that runs.
+    WriteFile(Path(c.file + ".lock"), kHeldLock);
+    const HostRun locked = Split("--mbox out.mbox", digest, {{"TESSARUNE_TEST_LOCK_WAIT", "300"}});
+    EXPECT_EQ(locked.status, 2) << locked.err;
+    EXPECT_NE(locked.err.find(c.file + ".lock: still locked by another program"), std::string::npos)
+        << locked.err;
+    EXPECT_EQ(fs::exists(Path(c.file)) ? ReadFile(Path(c.file)) : "", c.exists ? before : "");
+    fs::remove(Path(c.file + ".lock"));
+
+    const HostRun run = Split("--mbox out.mbox", digest);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(EntryMessages(ReadFile(Path(c.file))).back(), AsStored(kPlainPost));
+    EXPECT_TRUE(fs::is_symlink(Path("out.mbox")));
+    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+    EXPECT_FALSE(fs::exists(Path(c.file + ".lock")));
+    for (const auto& [link, target] : c.links) fs::remove(Path(link));
+    fs::remove(Path(c.file));
+  }
 }
 
 TEST_F(StoreTest, StopSignalIgnoredAtTheStartStaysIgnored) {

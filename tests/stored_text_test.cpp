@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,66 @@ TEST(AppendStoredText, KeepsWhatTheBufferHeldAndReusesIt) {
   const std::string many(100000, 'y');
   AppendStoredText(out, "From " + many + "\r\n", true, true);
   EXPECT_EQ(out, "x\n>From " + many + "\n");
+}
+
+// The text as the pieces give it, with "|" between them.
+std::string Pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  AppendQuotedPieces(text, pieces);
+  std::string joined;
+  for (std::string_view piece : pieces) joined.append(joined.empty() ? "" : "|").append(piece);
+  return joined;
+}
+
+TEST(AppendQuotedPieces, SplitsTheTextWhereAQuoteGoesIn) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string pieces;
+  } cases[] = {
+      {"empty", "", ""},
+      {"nothing to quote", "a\r\nFromage\r\n From x\r\n", "a\r\nFromage\r\n From x\r\n"},
+      {"From line first", "From a\r\nb\r\n", ">|From a\r\nb\r\n"},
+      {"From line last, without a line end", "a\r\nFrom ", "a\r\n|>|From "},
+      {"From lines one after another", "a\nFrom b\nFrom c\nd\n", "a\n|>|From b\n|>|From c\nd\n"},
+      {"quoted ones quoted again", ">From a\r\n>>From b\r\n", ">|>From a\r\n|>|>>From b\r\n"},
+      {"From within a line, and after a CR of its own", "x From a\rFrom b\r\n",
+       "x From a\rFrom b\r\n"},
+      {"> within a line", "a>From b\n", "a>From b\n"},
+      {"two From in one line", "From From \n", ">|From From \n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pieces(c.text), c.pieces) << c.name;
+    // Stored as they are, the pieces are the text as mboxrd quotes it.
+    std::string quoted;
+    AppendStoredText(quoted, c.text, false, true);
+    std::string joined = Pieces(c.text);
+    std::erase(joined, '|');
+    EXPECT_EQ(joined, quoted) << c.name;
+  }
+}
+
+// A line end and a CR of its own at every place of a text longer than the blocks the copy
+// looks at, at once and in pieces, quoted or not: each CR LF becomes LF, nothing else changes.
+TEST(AppendStoredText, LineEndsAnywhereInTheCopiedBlocks) {
+  const std::string filler(40, 'x');
+  for (const std::string insert : {"\r\n", "\r", "\r\r\n", "\r\nFrom "}) {
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+      for (std::size_t end : {filler.size(), at + 1}) {
+        if (end < at) continue;
+        const std::string text = filler.substr(0, at) + insert + filler.substr(at, end - at);
+        std::string expected;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+          if (text.compare(i, 5, "From ") == 0 && i > 0 && text[i - 1] == '\n') expected += '>';
+          expected += text[i];
+        }
+        std::string out = "kept";
+        AppendStoredText(out, text, true, true);
+        EXPECT_EQ(out, "kept" + expected) << "at " << at << ", " << end << ": " << text;
+      }
+    }
+  }
 }
 
 }  // namespace

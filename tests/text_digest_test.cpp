@@ -112,6 +112,28 @@ TEST(PostEndBefore, TakesOneEmptyLineWithTheBoundary) {
   }
 }
 
+TEST(PostCharset, WhatThePostsBytesAreIn) {
+  const std::string utf8Post = "Subject: x\n\n\xe6\x97\xa5\xe6\x9c\xac\n";
+  const struct {
+    const char* name;
+    std::string post;
+    std::string digestCharset;
+    std::string charset;
+  } cases[] = {
+      {"UTF-8 copied into an ISO-2022-JP digest", utf8Post, "ISO-2022-JP", "utf-8"},
+      {"UTF-8 in a digest that names no charset", utf8Post, "us-ascii", "utf-8"},
+      {"7-bit text of an ISO-2022-JP digest", "Subject: x\n\n\x1b$BF|\x1b(B\n", "iso-2022-jp",
+       "iso-2022-jp"},
+      {"8-bit bytes that are no UTF-8 (Shift_JIS) are not guessed at",
+       "Subject: x\n\n\x93\xfa\x96\x7b\n", "iso-2022-jp", "iso-2022-jp"},
+      {"an overlong form is no UTF-8", "Subject: x\n\n\xc0\xaf\n", "us-ascii", "us-ascii"},
+      {"a digest of 8 bits keeps its own", utf8Post, "euc-jp", "euc-jp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PostCharset(c.post, c.digestCharset), c.charset) << c.name;
+  }
+}
+
 TEST(UnstuffDashes, RemovesTheStuffingAtLineStartsOnly) {
   EXPECT_EQ(UnstuffDashes(Crlf("- - item\n- -- \n- ------------------------------\nplain - x\n"
                                "-- \n- \n")),

@@ -1,4 +1,4 @@
-// GetModuleHandleA, GetProcAddress and GetModuleFileNameA for systems without the Windows
+// GetModuleHandleA, GetProcAddress and GetModuleFileNameW for systems without the Windows
 // loader: the main program is the dynamic linker's global handle, a name is looked up in
 // its exports, and a module's file is the one the dynamic linker loaded. Only the forms the
 // plug-in asks for are offered: the main program's handle, and the file of the module this
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <string>
 
 #include "win32_stand_in/win32_api.h"
@@ -61,9 +60,10 @@ extern "C" FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   return reinterpret_cast<FARPROC>(address);
 }
 
-// As on Windows: copies at most size - 1 bytes and the NUL, and returns the length copied,
-// or `size` when the name was cut short, or 0 on failure.
-extern "C" DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size) {
+// As on Windows: copies at most size - 1 characters and the NUL, and returns the length
+// copied, or `size` when the name was cut short, or 0 on failure. Each wide character holds
+// one byte of the file's name (see MultiByteToWideChar).
+extern "C" DWORD GetModuleFileNameW(HMODULE module, LPWSTR name, DWORD size) {
   Dl_info info;
   if (module == nullptr || size == 0 || dladdr(&kInsideThisModule, &info) == 0 ||
       info.dli_fname == nullptr) {
@@ -76,7 +76,8 @@ extern "C" DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size) {
   const std::string path = FullPath(info.dli_fname);
   if (path.empty()) return 0;
   const std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
-  std::memcpy(name, path.data(), copied);
-  name[copied] = '\0';
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(copied), name,
+                      static_cast<int>(copied));
+  name[copied] = L'\0';
   return path.size() < size ? static_cast<DWORD>(copied) : size;
 }

@@ -3,7 +3,7 @@
 // plug-in's code is identical on both.
 //
 // Of the stand-in functions, this room defines the module lookups (module_lookup.cpp) and
-// the code page test below; MessageBoxA and AppendMenuA are left to the program that hosts
+// the code page functions below; MessageBoxA and AppendMenuA are left to the program that hosts
 // the module, exactly as on Windows the boxes and menus belong to the desktop the host
 // runs on.
 #pragma once
@@ -29,6 +29,10 @@ using UINT_PTR = std::uintptr_t;
 using LPVOID = void*;
 using LPSTR = char*;
 using LPCSTR = const char*;
+using WCHAR = wchar_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+using LPBOOL = BOOL*;
 using FARPROC = std::intptr_t (*)();
 
 #define WINAPI
@@ -48,6 +52,11 @@ inline constexpr int IDOK = 1;
 // Menu item flags.
 inline constexpr UINT MF_STRING = 0x00000000;
 
+// The ANSI code page, and a flag of the conversions below (which have no look-alikes to
+// take here).
+inline constexpr UINT CP_ACP = 0;
+inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
+
 // Loader notification reasons.
 inline constexpr DWORD DLL_PROCESS_DETACH = 0;
 inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
@@ -59,12 +68,31 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR title, UINT style);
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR label);
 HMODULE GetModuleHandleA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
-DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR name, DWORD size);
 }
 
-// Whether `byte` begins a two-byte character in the code page of file names. Windows file
-// names are in the ANSI code page (Shift-JIS on a Japanese system, whose second bytes may be
-// a backslash); here they are UTF-8 or another ASCII-safe encoding, in which no byte of a
-// multi-byte character is an ASCII byte.
-inline BOOL IsDBCSLeadByte(BYTE /*byte*/) { return FALSE; }
+// A file name in wide characters: Windows holds every name in them, while the ANSI code
+// page cannot (a Hangul folder name comes out as "?" there). Here a name is bytes, and each
+// wide character holds one byte of it, so that a name goes there and back unchanged. Only
+// the forms the plug-in asks for are offered: a text of the given length, never -1 for a
+// NUL-terminated one; a size of 0 asks for the length the result needs.
+inline int MultiByteToWideChar(UINT /*codePage*/, DWORD /*flags*/, LPCSTR text, int length,
+                               LPWSTR wide, int wideSize) {
+  if (wideSize == 0) return length;
+  if (wideSize < length) return 0;
+  for (int i = 0; i < length; ++i) wide[i] = static_cast<BYTE>(text[i]);
+  return length;
+}
+
+inline int WideCharToMultiByte(UINT /*codePage*/, DWORD /*flags*/, LPCWSTR wide, int length,
+                               LPSTR text, int size, LPCSTR /*defaultChar*/, LPBOOL usedDefault) {
+  if (size == 0) return length;
+  if (size < length) return 0;
+  for (int i = 0; i < length; ++i) {
+    const bool isByte = wide[i] >= 0 && wide[i] <= 0xFF;
+    if (!isByte && usedDefault != nullptr) *usedDefault = TRUE;
+    text[i] = isByte ? static_cast<char>(wide[i]) : '?';
+  }
+  return length;
+}
 #endif

@@ -34,17 +34,28 @@ constexpr StatedCountForm Range(std::string_view before, std::string_view betwee
   return {Shape::kRange, before, between, after};
 }
 
+// Yahoo Groups' later digests state their count in a sentence of their own.
+constexpr auto kYahooGroupsTotals = std::to_array<StatedCountForm>({
+    Total("There are ", " messages in this issue."),
+    Total("There is ", " message in this issue."),
+});
+
 // The ways a digest's front matter states its size, tried in this order: a count or a range
 // said in words first, as the digest means it (Mailman's heading with the count, in each of
-// its languages and each charset its lists send them in; mlmmj's, then ezmlm-idx's range),
-// then a list of topics to be counted, under any producer's heading of its contents.
-constexpr std::size_t kTotals = kMailmanCountHeadings.size();
+// its languages and each charset its lists send them in; Yahoo Groups' sentence; mlmmj's,
+// then ezmlm-idx's range), then a list of topics to be counted, under any producer's
+// heading of its contents.
+constexpr std::size_t kMailmanTotals = kMailmanCountHeadings.size();
+constexpr std::size_t kTotals = kMailmanTotals + kYahooGroupsTotals.size();
 constexpr std::size_t kTopicListForm = kTotals + 2;
 
 constexpr std::array<StatedCountForm, kTopicListForm + 1> StatedCountForms() {
   std::array<StatedCountForm, kTopicListForm + 1> forms{};
-  for (std::size_t at = 0; at < kTotals; ++at) {
+  for (std::size_t at = 0; at < kMailmanTotals; ++at) {
     forms[at] = Total(kMailmanCountHeadings[at].before, kMailmanCountHeadings[at].after);
+  }
+  for (std::size_t at = 0; at < kYahooGroupsTotals.size(); ++at) {
+    forms[kMailmanTotals + at] = kYahooGroupsTotals[at];
   }
   forms[kTotals] = Range("Topics (messages ", " through ", "):");
   forms[kTotals + 1] = Range("Topics (messages ", " through ", ")");

@@ -14,17 +14,16 @@
 
 #include "digest/digest_layout.h"
 
-// The most that a compressed digest's text may inflate to: as large as the largest message
-// the mail client takes, and no more than this many times the compressed bytes, which mail
-// text never comes near; beyond either it is refused, so that a small message cannot make
-// the module take all the memory of its host's process.
-inline constexpr std::size_t kLargestInflatedDigest = std::size_t{512} << 20;
+// Mail text never compresses to less than this many times fewer bytes: a stream that
+// inflates beyond it is no digest.
 inline constexpr std::size_t kLargestInflationRatio = 200;
 
 // The text of the gzip file uuencoded in `body`, with CR LF line ends; none when the body
 // holds no whole uuencoded block (with `endLineMayBeLost`, one whose line "end" is lost is
-// whole too), the block is no gzip file or inflates beyond the bounds above, or the text
-// holds a NUL (the mail client's messages end at their first).
+// whole too), the block is no gzip file or inflates beyond the ratio above, or the text
+// holds a NUL (the mail client's messages end at their first). A text that would pass the
+// split's memory budget (memory_budget.h) is never held whole: when it begins as fml's
+// plain digest does, DigestTooLarge is thrown; otherwise it is none.
 std::optional<std::string> InflatedDigestText(std::string_view body, bool endLineMayBeLost = false);
 
 // The row of the layout table: each article of the inflated text stored byte for byte.

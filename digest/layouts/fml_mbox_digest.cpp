@@ -4,6 +4,7 @@
 #include <array>
 
 #include "digest/layouts/found_posts.h"
+#include "digest/mail/encoded_words.h"
 #include "digest/mail/message_header.h"
 #include "digest/mail/text_lines.h"
 
@@ -156,13 +157,17 @@ bool IsRfc822Date(std::string_view text) {
   return date.AtEnd();
 }
 
-std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+bool OpensAsFmlMboxText(std::string_view text) {
+  if (text.empty()) return false;
   const TextLine first = LineAt(text, 0);
   const std::optional<FromLine> opening = ReadFromLine(first.content);
-  if (!opening || !IsRfc822Date(opening->rest) || !ArticleHeaderAt(text, first.next)) {
-    return std::nullopt;
-  }
+  return opening && IsRfc822Date(opening->rest) && ArticleHeaderAt(text, first.next);
+}
+
+std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
+  if (!OpensAsFmlMboxText(text)) return std::nullopt;
+  const TextLine first = LineAt(text, 0);
+  const std::optional<FromLine> opening = ReadFromLine(first.content);
   TextDigestPosts found;
   std::size_t articleStart = first.next;
   for (std::size_t at = first.next; at < text.size();) {
@@ -177,6 +182,15 @@ std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text) {
   found.posts.push_back(text.substr(articleStart));
   WithPastedCopyInItsArticle(text, found.posts);
   return found;
+}
+
+void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work) {
+  // The header alone is rewritten, so that no copy of the body is made beside the one
+  // stored: an article of a compressed digest may be most of its inflated text.
+  const std::string_view header = SplitAtEmptyLine(article).header;
+  work.Put(WithEncodedHeaderValues(header, PostCharset(article, found.Text().charset),
+                                   HeaderValues::kAsSent));
+  work.Put(article.substr(header.size()));
 }
 
 namespace {
@@ -196,7 +210,7 @@ namespace {
 
 bool IsFmlMboxDigest(std::string_view header, std::string_view body,
                      const DetectionSettings& settings, FoundPosts& found) {
-  if (!RecogniseTextPosts<FindFmlMboxPosts, StorePostAsFound>(header, body, settings, found)) {
+  if (!RecogniseTextPosts<FindFmlMboxPosts, StoreFmlArticle>(header, body, settings, found)) {
     return false;
   }
   found.lastPostCut = FmlDigestEndsInItsLastArticle(found.posts);

@@ -35,9 +35,18 @@ bool IsRfc822Date(std::string_view date);
 // does not start so, or its first article has no header with a From field.
 std::optional<TextDigestPosts> FindFmlMboxPosts(std::string_view text);
 
+// Whether `text` begins as FindFmlMboxPosts() requires: a line "From ADDRESS DATE" of an
+// RFC 822 date, then a header with a From field. Enough of a text to tell whether the whole
+// would be fml's digest.
+bool OpensAsFmlMboxText(std::string_view text);
+
 // Whether the digest ends inside its last article: the articles before it all end with an
 // empty line, as fml ends every article of its plain digest, and the last does not.
 bool FmlDigestEndsInItsLastArticle(const std::vector<std::string_view>& articles);
 
-// The row of the layout table: each article stored byte for byte.
+// Stores an article of fml's plain digest: byte for byte, but for the header values fml
+// decoded (ISO-2022-JP escapes, 8-bit bytes), which are written as encoded words.
+void StoreFmlArticle(std::string_view article, const FoundPosts& found, MessageWriter& work);
+
+// The row of the layout table: each article stored as StoreFmlArticle() stores it.
 extern const DigestLayout kFmlMboxLayout;

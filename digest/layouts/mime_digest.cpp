@@ -126,7 +126,7 @@ std::optional<std::vector<std::string_view>> FindMimeDigestPosts(std::string_vie
 
 void StorePostWithoutNumberField(std::string_view post, const FoundPosts& /*found*/,
                                  MessageWriter& work) {
-  const std::optional<TextLine> number = LastFieldLine(post);
+  const std::optional<TextLine> number = MimeDigestNumberField(post);
   if (!number) {
     work.Put(post);
     return;

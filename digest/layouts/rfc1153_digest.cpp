@@ -344,9 +344,10 @@ bool IsDashStuffedDigest(const std::vector<std::string_view>& posts) {
 }
 
 void StoreFlattenedPost(std::string_view post, const FoundPosts& found, MessageWriter& work) {
-  const std::string_view charset = found.Text().charset;
-  work.Put(WithEncodedHeaderValues(
-      WithPlainTextMimeFields(WithoutPlainDigestNumberField(post), charset), charset));
+  const std::string_view charset = PostCharset(post, found.Text().charset);
+  work.Put(
+      WithEncodedHeaderValues(WithPlainTextMimeFields(WithoutPlainDigestNumberField(post), charset),
+                              charset, HeaderValues::kDecoded));
 }
 
 namespace {
@@ -357,11 +358,13 @@ namespace {
 // charset, where the digest names one. Header values they decoded into it are encoded again.
 std::string StoredCopiedPost(std::string_view post, const FoundPosts& found) {
   const TextDigestBody& text = found.Text();
-  const bool untypedInCharset = !EqualsIgnoringCase(text.charset, kDefaultCharset) &&
+  const std::string_view charset = PostCharset(post, text.charset);
+  const bool untypedInCharset = !EqualsIgnoringCase(charset, kDefaultCharset) &&
                                 !ContentTypeField(SplitAtEmptyLine(post).header);
   const bool relabel = text.wasDecoded || untypedInCharset;
   return WithEncodedHeaderValues(
-      relabel ? WithPlainTextMimeFields(post, text.charset) : std::string(post), text.charset);
+      relabel ? WithPlainTextMimeFields(post, charset) : std::string(post), charset,
+      HeaderValues::kAsSent);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kUtf8 = "utf-8";
 
 // The fields WithPlainTextMimeFields() sets, in the order it adds missing ones.
 constexpr std::array<std::string_view, 3> kPlainTextFieldNames = {"MIME-Version", "Content-Type",
@@ -35,7 +36,39 @@ std::size_t PlainTextFieldIndex(std::string_view line) {
   return index;
 }
 
+// Whether `text` holds bytes of 128 or more, each in a whole UTF-8 sequence (RFC 3629: no
+// overlong form, no surrogate, nothing beyond U+10FFFF).
+bool Is8BitUtf8(std::string_view text) {
+  bool eightBit = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    eightBit = true;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+      return false;
+    }
+    at += length;
+  }
+  return eightBit;
+}
+
 }  // namespace
+
+std::string_view PostCharset(std::string_view post, std::string_view digestCharset) {
+  const bool sevenBit = EqualsIgnoringCase(digestCharset, kDefaultCharset) ||
+                        EqualsIgnoringCase(digestCharset, "iso-2022-jp");
+  return sevenBit && Is8BitUtf8(post) ? kUtf8 : digestCharset;
+}
 
 std::optional<TextDigestBody> ReadTextDigestBody(std::string_view header, std::string_view body) {
   const std::optional<ContentType> type = ContentTypeField(header);

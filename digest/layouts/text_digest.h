@@ -45,6 +45,11 @@ struct HeaderBlock {
 std::optional<HeaderBlock> HeaderBlockAt(std::string_view text, std::size_t start,
                                          std::size_t limit);
 
+// The charset the bytes of a post copied into a text digest are in: the digest's, unless
+// that is a charset of 7 bits (US-ASCII, ISO-2022-JP) and the post holds 8-bit bytes that
+// are UTF-8 throughout, as a post sent in UTF-8 and copied as it was is.
+std::string_view PostCharset(std::string_view post, std::string_view digestCharset);
+
 // Where a post that runs up to the line at `boundaryStart` ends: one empty line in front of
 // that line goes with it, as the digest put it there.
 std::size_t PostEndBefore(std::string_view text, std::size_t boundaryStart);

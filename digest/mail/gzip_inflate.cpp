@@ -46,12 +46,12 @@ class Inflation {
 
 }  // namespace
 
-std::optional<std::string> InflateGzip(std::string_view compressed, std::size_t limit) {
-  if (compressed.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
+GzipStream InflateGzip(std::string_view compressed,
+                       const std::function<bool(std::string_view piece)>& take) {
+  if (compressed.size() > std::numeric_limits<uInt>::max()) return GzipStream::kCorrupt;
   Inflation inflation;
-  if (!inflation.Start(compressed)) return std::nullopt;
+  if (!inflation.Start(compressed)) return GzipStream::kCorrupt;
   z_stream& stream = inflation.Stream();
-  std::string inflated;
   std::array<Bytef, kOutputChunk> chunk;
   for (;;) {
     stream.next_out = chunk.data();
@@ -59,13 +59,11 @@ std::optional<std::string> InflateGzip(std::string_view compressed, std::size_t 
     const int status = inflate(&stream, Z_NO_FLUSH);
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
     // Z_BUF_ERROR among them: the input ran out before the stream's end.
-    if (status != Z_OK && status != Z_STREAM_END) return std::nullopt;
+    if (status != Z_OK && status != Z_STREAM_END) return GzipStream::kCorrupt;
     const std::size_t produced = chunk.size() - stream.avail_out;
-    if (produced > limit - inflated.size()) return std::nullopt;
-    inflated.append(reinterpret_cast<const char*>(chunk.data()), produced);
+    if (!take({reinterpret_cast<const char*>(chunk.data()), produced})) return GzipStream::kStopped;
     if (status == Z_STREAM_END) {
-      if (stream.avail_in != 0) return std::nullopt;
-      return inflated;
+      return stream.avail_in == 0 ? GzipStream::kWhole : GzipStream::kCorrupt;
     }
   }
 }

@@ -1,13 +1,17 @@
 // Reading gzip files (RFC 1952) with zlib.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
+#include <functional>
 #include <string_view>
 
-// The data that the gzip file `compressed` holds, inflated. None when it is no gzip file,
-// is corrupt or cut short, has bytes after its one member, or would inflate to more than
-// `limit` bytes: inflating stops there, so that no stream can take more memory than that.
-// Memory running out throws std::bad_alloc.
-std::optional<std::string> InflateGzip(std::string_view compressed, std::size_t limit);
+enum class GzipStream {
+  kWhole,    // inflated to its end
+  kCorrupt,  // no gzip file, corrupt or cut short, or bytes after its one member
+  kStopped,  // the taker stopped it
+};
+
+// Inflates the gzip file `compressed` a piece at a time, handing each piece to `take`,
+// which returns false to stop there. The pieces are small, so that inflating takes no more
+// memory than the caller keeps of them. Memory running out throws std::bad_alloc.
+GzipStream InflateGzip(std::string_view compressed,
+                       const std::function<bool(std::string_view piece)>& take);

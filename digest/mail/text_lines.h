@@ -11,6 +11,18 @@
 constexpr bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 constexpr bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 
+// The decimal number at the start of `text`, which is moved past it; none when no digit
+// starts it or more than `maxDigits` (at most 9, so that the number fits an int) do.
+inline std::optional<int> TakeDecimal(std::string_view& text, std::size_t maxDigits) {
+  std::size_t digits = 0;
+  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  if (digits == 0 || digits > maxDigits) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  text.remove_prefix(digits);
+  return value;
+}
+
 struct TextLine {
   std::string_view content;  // without its line end
   std::size_t start;         // where the line starts in the text
@@ -49,13 +61,7 @@ inline bool TakePrefix(std::string_view& text, std::string_view prefix) {
 
 // The decimal number at the start of `text`, which is moved past it.
 inline std::optional<int> TakeNumber(std::string_view& text) {
-  std::size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
-  text.remove_prefix(digits);
-  return value;
+  return TakeDecimal(text, kMaxDigits);
 }
 
 // How many numbers run from `first` to `last`; none when they run backwards.

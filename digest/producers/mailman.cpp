@@ -37,22 +37,45 @@ std::string_view WithoutPlainDigestNumberField(std::string_view post) {
   return IsMailmanNumberField(first.content) ? post.substr(first.next) : post;
 }
 
-std::optional<TextLine> LastFieldLine(std::string_view post) {
+namespace {
+
+// The first and the last field line of a post's header (continuation lines left out); none
+// when the header has no field.
+struct OuterFieldLines {
+  TextLine first;
+  TextLine last;
+};
+
+std::optional<OuterFieldLines> OuterFieldLinesOf(std::string_view post) {
   const std::string_view header = SplitAtEmptyLine(post).header;
-  std::optional<TextLine> last;
+  std::optional<OuterFieldLines> lines;
   for (std::size_t at = 0; at < header.size();) {
     const TextLine line = LineAt(header, at);
     at = line.next;
-    if (!IsContinuationLine(line.content)) last = line;
+    if (IsContinuationLine(line.content)) continue;
+    if (!lines) lines = OuterFieldLines{line, line};
+    lines->last = line;
   }
-  return last;
+  return lines;
+}
+
+}  // namespace
+
+std::optional<TextLine> MimeDigestNumberField(std::string_view post) {
+  const std::optional<OuterFieldLines> lines = OuterFieldLinesOf(post);
+  if (!lines) return std::nullopt;
+  for (const TextLine& line : {lines->last, lines->first}) {
+    if (IsMailmanNumberField(line.content)) return line;
+  }
+  return std::nullopt;
 }
 
 bool NumbersMimeDigestPosts(const std::vector<std::string_view>& posts) {
   std::size_t previous = 0;
   for (const std::string_view post : posts) {
-    const std::optional<TextLine> last = LastFieldLine(post);
-    const std::optional<std::size_t> number = last ? MailmanNumberOf(last->content) : std::nullopt;
+    const std::optional<TextLine> field = MimeDigestNumberField(post);
+    const std::optional<std::size_t> number =
+        field ? MailmanNumberOf(field->content) : std::nullopt;
     if (!number || *number < previous) return false;
     previous = *number;
   }

@@ -1,6 +1,7 @@
 // GNU Mailman's habits in its digests. It numbers the posts with a "Message: N" field, N
 // counting from 1 in the order of the posts: its plain digest puts the field first in each
-// post's header, its MIME digest adds it to the end of each post's header. The field is the
+// post's header, its MIME digest adds it to the end of each post's header (Mailman 2.1 and
+// 3) or puts it first there too (Mailman 2.0). The field is the
 // digest's, not the post's, and no other producer writes it.
 #pragma once
 
@@ -23,12 +24,13 @@ std::optional<std::size_t> MailmanNumberOf(std::string_view line);
 // The post of a plain digest without the number field that starts its header.
 std::string_view WithoutPlainDigestNumberField(std::string_view post);
 
-// The last field line of a post's header (its continuation lines left out), where the MIME
-// digest puts its number field; none when the header has no field.
-std::optional<TextLine> LastFieldLine(std::string_view post);
+// The number field of a MIME digest's post: the last field line of its header (its
+// continuation lines left out) or, failing that, the first, where that is Mailman's number
+// field; none otherwise.
+std::optional<TextLine> MimeDigestNumberField(std::string_view post);
 
-// Whether the posts of a MIME digest are Mailman's: every post's header ends with its
-// number field, the numbers never falling (1, 2, 3 ... in order, but for a post lost or
+// Whether the posts of a MIME digest are Mailman's: every post's header ends (or begins)
+// with its number field, the numbers never falling (1, 2, 3 ... in order, but for a post lost or
 // present twice). A "Message" field a post of another digest happens to carry is the
 // post's own.
 bool NumbersMimeDigestPosts(const std::vector<std::string_view>& posts);

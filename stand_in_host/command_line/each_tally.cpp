@@ -9,6 +9,7 @@
 #include "stand_in_host/command_line/exit_status.h"
 #include "stand_in_host/command_line/message_input.h"
 #include "stand_in_host/command_line/plugin_commands.h"
+#include "stand_in_host/host_functions/host_state.h"
 #include "stand_in_host/host_functions/store_session.h"
 #include "stand_in_host/platform/terminal_output.h"
 
@@ -47,8 +48,8 @@ CommandResult SplitOne(InputMessage& message, PluginModule& plugin, const MenuIt
   }
   try {
     const bool cutAtNul = NoteNulByte(message);
-    std::vector<std::string> selection;
-    selection.push_back(std::move(message.text));
+    std::vector<SelectedMessage> selection;
+    selection.push_back(Selected(message));
     return RunCommand(plugin, item, std::move(selection), message.name, cutAtNul);
   } catch (const std::bad_alloc&) {
     Notice(message.name + ": out of memory");
@@ -61,10 +62,11 @@ CommandResult SplitOne(InputMessage& message, PluginModule& plugin, const MenuIt
 int SplitEach(const std::vector<std::string>& files, PluginModule& plugin, const MenuItem& item) {
   EachSummary summary;
   for (const std::string& file : files) {
-    MessageFile source(file, true);
+    MessageFile source(file, true, Host().controls.streamBlock);
     for (InputMessage message; source.Next(message);) {
       StopIfInterrupted();  // a read a stop signal ended leaves no message to split
       summary.Add(SplitOne(message, plugin, item));
+      ReleaseStoreUntilTheNextMessage();
     }
   }
   Notice(summary.Line());

@@ -21,6 +21,7 @@
 #include "stand_in_host/host_functions/desktop.h"
 #include "stand_in_host/host_functions/host_state.h"
 #include "stand_in_host/host_functions/settings_report.h"
+#include "stand_in_host/platform/signals.h"
 #include "stand_in_host/platform/terminal_output.h"
 
 namespace {
@@ -36,6 +37,9 @@ int Run(int argc, char** argv) {
   if (const std::string error = ParseOptions(argc, argv, options); !error.empty()) {
     return UsageError(error);
   }
+  // From here on a stop signal ends a wait for input at once and the split at a message
+  // boundary, and the program ends as it always does, removing the --settings copy.
+  if (options.command == "split") CatchStopSignals();
   if (options.command == "split" && !options.settings.empty()) {
     std::string error;
     bool moduleUnusable = false;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "stand_in_host/platform/file_mapping.h"
+#include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/signals.h"
-#include "stand_in_host/stores/stored_text.h"
+#include "stand_in_host/stores/mbox_reader.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -27,11 +27,6 @@ namespace {
 // message, into room set aside for the whole file.
 constexpr std::size_t kReadChunk = std::size_t{1} << 16;
 constexpr std::size_t kFileChunk = std::size_t{16} << 20;
-// A stream is kept in blocks of this size until it ends.
-constexpr std::size_t kStreamBlock = std::size_t{16} << 20;
-constexpr std::string_view kFromLine = "From ";
-// A "From " line that begins a line: the start of the next message of an mbox.
-constexpr std::string_view kNextFromLine = "\nFrom ";
 
 std::string TooLarge(const std::string& name) {
   return name + ": larger than " + std::to_string(kLargestMessage) + " bytes (" +
@@ -134,84 +129,39 @@ void MakeHostText(std::string bytes, InputMessage& message) {
   message.text = std::move(bytes);
 }
 
-// What the host's text of a mapped file takes: the bytes up to the first NUL, and the
-// bare LFs among them.
-struct MappedText {
-  std::size_t size = 0;
-  std::size_t nulOffset = std::string::npos;
-  std::size_t bareLineFeeds = 0;
-};
+bool IsNulOrBareLineFeed(unsigned char before, unsigned char byte) {
+  return (byte == '\0') | ((byte == '\n') & (before != '\r'));
+}
 
-void MeasureMapped(std::string_view bytes, void* context) {
-  MappedText& text = *static_cast<MappedText*>(context);
-  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-  if (nul != nullptr) {
-    text.nulOffset = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
+// Whether `text` has a NUL or a LF without CR, the bytes a file's text is cut or changed
+// at. Looked for in blocks of a fixed size, which the compiler makes vector instructions
+// of: most texts have neither, and need no closer look.
+bool HasNulOrBareLineFeed(std::string_view text) {
+  constexpr std::size_t kBlock = 64;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (text.empty()) return false;
+  if (IsNulOrBareLineFeed('\0', bytes[0])) return true;
+  std::size_t at = 1;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    unsigned char found = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      found |= IsNulOrBareLineFeed(bytes[at + i - 1], bytes[at + i]);
+    }
+    if (found) return true;
   }
-  text.size = nul == nullptr ? bytes.size() : text.nulOffset;
-  ForEachBareLineFeed(bytes.substr(0, text.size), '\0', [&](std::size_t) { ++text.bareLineFeeds; });
-}
-
-// Copies the measured bytes to `into`, room made for them and the CRs to put in.
-struct MappedCopy {
-  std::size_t size;
-  char* into;
-};
-
-void CopyMapped(std::string_view bytes, void* context) {
-  const MappedCopy& copy = *static_cast<const MappedCopy*>(context);
-  const std::string_view text = bytes.substr(0, copy.size);
-  char* to = copy.into;
-  std::size_t copied = 0;
-  ForEachBareLineFeed(text, '\0', [&](std::size_t lineFeed) {
-    to = std::copy(text.data() + copied, text.data() + lineFeed, to);
-    *to++ = '\r';
-    *to++ = '\n';
-    copied = lineFeed + 1;
-  });
-  std::copy(text.data() + copied, text.data() + text.size(), to);
-}
-
-// A line that an mbox writer quoted: one or more ">", then "From ".
-bool IsQuotedFromLine(std::string_view line) {
-  return line.starts_with('>') && IsMboxrdFromLine(line);
-}
-
-// Takes one ">" off each quoted "From " line, in place.
-void UnquoteFromLines(std::string& text) {
-  std::size_t kept = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t lineFeed = text.find('\n', at);
-    const std::size_t end = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
-    const std::size_t skip = IsQuotedFromLine(std::string_view(text).substr(at, end - at)) ? 1 : 0;
-    if (kept != at + skip)
-      std::copy(text.begin() + at + skip, text.begin() + end, text.begin() + kept);
-    kept += end - at - skip;
-    at = end;
+  for (; at < text.size(); ++at) {
+    if (IsNulOrBareLineFeed(bytes[at - 1], bytes[at])) return true;
   }
-  text.resize(kept);
-}
-
-// The message in `entry`, one entry of an mbox from its "From " line to the next: without
-// that line, without the empty line that ends the entry, unquoted.
-void TakeMboxEntry(std::string entry, InputMessage& message) {
-  const std::size_t fromLineEnd = entry.find('\n');
-  entry.erase(0, fromLineEnd == std::string::npos ? entry.size() : fromLineEnd + 1);
-  if (entry.ends_with("\n\r\n")) {
-    entry.resize(entry.size() - 2);
-  } else if (entry.ends_with("\n\n")) {
-    entry.resize(entry.size() - 1);
-  }
-  UnquoteFromLines(entry);
-  MakeHostText(std::move(entry), message);
+  return false;
 }
 
 }  // namespace
 
-MessageFile::MessageFile(std::string name, bool eachOfMbox)
+MessageFile::MessageFile(std::string name, bool eachOfMbox, std::size_t streamBlock)
     : path_(std::move(name)),
       name_(path_ == "-" ? "standard input" : path_),
-      eachOfMbox_(eachOfMbox) {}
+      eachOfMbox_(eachOfMbox),
+      streamBlock_(streamBlock > 0 ? streamBlock : kStreamBlock) {}
 
 MessageFile::~MessageFile() {
   if (file_ != nullptr && file_ != stdin) std::fclose(file_);
@@ -226,7 +176,7 @@ std::string MessageFile::Open() {
   } else {
     std::error_code error;
     if (std::filesystem::is_directory(path_, error)) return name_ + ": is a directory";
-    file_ = std::fopen(path_.c_str(), "rb");
+    file_ = OpenToRead(path_);
     if (file_ == nullptr) return name_ + ": " + std::strerror(errno);
   }
   regularSize_ = RegularFileSize(file_);
@@ -277,23 +227,22 @@ std::size_t MessageFile::ReadStream(char* into, std::size_t size) {
 }
 #endif
 
-// The file is read twice through its mapping, measured and then copied, all of it into
-// room sized once; the room is made between the two reads, where nothing reads the mapping.
-void MessageFile::TakeMapped(const FileMapping& mapping, InputMessage& message) {
-  MappedText text;
-  bool whole = mapping.Read(MeasureMapped, &text);
-  if (whole) {
-    message.text.resize(text.size + text.bareLineFeeds);
-    MappedCopy copy = {text.size, message.text.data()};
-    whole = mapping.Read(CopyMapped, &copy);
+// A file's text is handed out from its mapping when it is the file's bytes as they are,
+// up to a NUL if it has one; else it is copied, CR put in before each bare LF.
+void MessageFile::TakeMapped(std::unique_ptr<FileMapping> mapping, InputMessage& message) {
+  const std::string_view bytes = mapping->Bytes();
+  const PiecedText text = HasNulOrBareLineFeed(bytes) ? Measured({bytes}) : PiecedText{};
+  if (text.bareLineFeeds > 0) {
+    TakeConverted(text, message, [](std::size_t) {});
+  } else {
+    message.nulOffset = text.nulOffset;
   }
-  // Cut within a page, the file reads as NULs up to the page's end instead.
-  if (!whole || RegularFileSize(file_) < regularSize_) {
+  if (mapping->CutShort()) {
     message.text = {};
-    message.error = name_ + ": cut short by another program while it was read";
+    message.error = name_ + ": " + kCutShortWhileRead;
     return;
   }
-  message.nulOffset = text.nulOffset;
+  if (text.bareLineFeeds == 0) message.mapping = std::move(mapping);
 }
 
 void MessageFile::ReadWholeMessage(InputMessage& message) {
@@ -303,9 +252,9 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   }
   // A regular file is taken from its mapping, where it can be mapped.
   if (regularSize_ > 0) {
-    const FileMapping mapping(file_, static_cast<std::size_t>(regularSize_));
-    if (mapping.Mapped()) {
-      TakeMapped(mapping, message);
+    auto mapping = std::make_unique<FileMapping>(file_, static_cast<std::size_t>(regularSize_));
+    if (mapping->Mapped()) {
+      TakeMapped(std::move(mapping), message);
       return;
     }
   }
@@ -315,7 +264,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   // Bytes after a NUL, or past the limit, are only counted.
   std::vector<std::string> blocks(1);
   blocks[0].swap(pending_);
-  blocks[0].reserve(regularSize_ > 0 ? static_cast<std::size_t>(regularSize_) : kStreamBlock);
+  blocks[0].reserve(regularSize_ > 0 ? static_cast<std::size_t>(regularSize_) : streamBlock_);
   bool keep = blocks[0].find('\0') == std::string::npos;
   std::string counted;
   while (!atEnd_ && bytesRead_ <= kLargestMessage) {
@@ -326,7 +275,7 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
       continue;
     }
     if (blocks.back().size() == blocks.back().capacity()) {
-      blocks.emplace_back().reserve(kStreamBlock);
+      blocks.emplace_back().reserve(streamBlock_);
     }
     std::string& block = blocks.back();
     const std::size_t before = block.size();
@@ -345,36 +294,19 @@ void MessageFile::ReadWholeMessage(InputMessage& message) {
   TakeConverted(Measured(pieces), message, [&](std::size_t i) { std::string().swap(blocks[i]); });
 }
 
-void MessageFile::ReadMboxMessage(InputMessage& message) {
-  // pending_ begins with the message's "From " line.
-  bool tooLarge = false;
-  std::size_t searchFrom = 0;
-  std::size_t next = std::string::npos;
-  while ((next = pending_.find(kNextFromLine, searchFrom)) == std::string::npos && !atEnd_) {
-    if (pending_.size() > kLargestMessage) {
-      // Only read on to the next message; keep what may be the start of its line.
-      tooLarge = true;
-      pending_.erase(0, pending_.size() - (kNextFromLine.size() - 1));
-    }
-    searchFrom = pending_.size() - std::min(pending_.size(), kNextFromLine.size() - 1);
-    ReadMore(pending_, kReadChunk);
-  }
-  std::string entry;
-  if (next == std::string::npos) {
-    entry.swap(pending_);
-  } else {
-    std::string rest = pending_.substr(next + 1);
-    pending_.resize(next + 1);
-    entry.swap(pending_);
-    pending_ = std::move(rest);
-  }
+void MessageFile::ReadFromMbox(InputMessage& message) {
+  MboxEntry entry = ReadMboxMessage(pending_, kLargestMessage, [this](std::string& into) {
+    if (atEnd_) return false;
+    ReadMore(into, kReadChunk);
+    return true;
+  });
   if (!readError_.empty()) {
     message.error = readError_;
     finished_ = true;
-  } else if (tooLarge || entry.size() > kLargestMessage) {
+  } else if (entry.tooLarge) {
     message.error = TooLarge(message.name);
   } else {
-    TakeMboxEntry(std::move(entry), message);
+    MakeHostText(TakeMboxEntry(std::move(entry.text)), message);
   }
 }
 
@@ -391,8 +323,8 @@ bool MessageFile::Next(InputMessage& message) {
         return true;
       }
       if (eachOfMbox_) {
-        while (pending_.size() < kFromLine.size() && !atEnd_) ReadMore(pending_, kReadChunk);
-        isMbox_ = pending_.starts_with(kFromLine);
+        while (pending_.size() < kMboxFromLine.size() && !atEnd_) ReadMore(pending_, kReadChunk);
+        isMbox_ = pending_.starts_with(kMboxFromLine);
       }
     }
     if (!isMbox_) {
@@ -405,7 +337,7 @@ bool MessageFile::Next(InputMessage& message) {
       return false;
     }
     message.name = name_ + ", message " + std::to_string(++messageNumber_);
-    ReadMboxMessage(message);
+    ReadFromMbox(message);
   } catch (const std::bad_alloc&) {
     // Memory may stay short: read no further in this file.
     finished_ = true;

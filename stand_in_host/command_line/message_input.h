@@ -2,31 +2,33 @@
 // plug-in. Design choices:
 // - A file is read as it is, never modified. Bare LF line ends are made CR LF, the host's
 //   line end; a NUL byte ends the text, as it ends a C string (the rest is not used).
-// - A regular file is mapped, and its text copied once from the mapping into the one
-//   buffer the host keeps, CR put in on the way; a text without bare LF is copied whole.
+// - A regular file is mapped, and a text without bare LF handed out from the mapping as it
+//   is; else copied once from the mapping into the one buffer the host keeps, CR put in on
+//   the way.
 // - The host accepts messages of at most kLargestMessage bytes. A larger file is refused
 //   before it is read; a stream (a pipe, a device such as /dev/zero) is read only that far,
 //   so an endless one is refused instead of filling the memory.
 // - With --each, a file that begins with a "From " line is an mbox and each of its
-//   messages is read in turn, one at a time, so a large archive of digests never has to fit
-//   in memory whole. A message runs from the line after its "From " line to the next
-//   "From " line; the empty line before that belongs to the mbox. Quoted ">From " lines are
-//   unquoted as in mboxrd (one ">" less), which restores what the host's own mbox store and
-//   other mbox writers quoted.
+//   messages is read in turn, as the stores' mbox reader takes them apart
+//   (stores/mbox_reader.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-class FileMapping;
+#include "stand_in_host/platform/file_mapping.h"
 
 // The largest message the host accepts: 512 MiB of its file.
 inline constexpr std::size_t kLargestMessage = std::size_t{512} << 20;
+// A stream is kept in blocks of this size until it ends.
+inline constexpr std::size_t kStreamBlock = std::size_t{16} << 20;
 
 struct InputMessage {
-  std::string name;   // the file, or "FILE, message N" for a message of an mbox
-  std::string text;   // the host's text of the message
+  std::string name;                      // the file, or "FILE, message N" for a message of an mbox
+  std::string text;                      // the host's text of the message, unless it is `mapping`'s
+  std::unique_ptr<FileMapping> mapping;  // the file, when its bytes are the host's text
   std::string error;  // why it could not be read, when it could not; `text` is then empty
   std::size_t nulOffset = std::string::npos;  // where a NUL byte cut the text short
 };
@@ -35,8 +37,9 @@ struct InputMessage {
 class MessageFile {
  public:
   // `eachOfMbox`: an mbox file gives its messages one by one; otherwise (and for any other
-  // file) the whole file is one message.
-  MessageFile(std::string name, bool eachOfMbox);
+  // file) the whole file is one message. `streamBlock`: the bytes of each block a stream is
+  // kept in, 0 for kStreamBlock (tests make it small).
+  MessageFile(std::string name, bool eachOfMbox, std::size_t streamBlock);
   ~MessageFile();
   MessageFile(const MessageFile&) = delete;
   MessageFile& operator=(const MessageFile&) = delete;
@@ -52,12 +55,13 @@ class MessageFile {
   // none at its end or an error (readError_).
   std::size_t ReadStream(char* into, std::size_t size);
   void ReadWholeMessage(InputMessage& message);
-  void TakeMapped(const FileMapping& mapping, InputMessage& message);
-  void ReadMboxMessage(InputMessage& message);
+  void TakeMapped(std::unique_ptr<FileMapping> mapping, InputMessage& message);
+  void ReadFromMbox(InputMessage& message);
 
   std::string path_;
   std::string name_;  // for the user: "standard input" for "-"
   bool eachOfMbox_;
+  std::size_t streamBlock_;
   std::FILE* file_ = nullptr;
   long long regularSize_ = -1;  // the size of a regular file; -1 for a stream
   std::size_t bytesRead_ = 0;

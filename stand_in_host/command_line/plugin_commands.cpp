@@ -123,8 +123,12 @@ bool NoteNulByte(const InputMessage& message) {
   return true;
 }
 
+SelectedMessage Selected(InputMessage& message) {
+  return {message.name, std::move(message.text), std::move(message.mapping)};
+}
+
 CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
-                         std::vector<std::string> selection, const std::string& name,
+                         std::vector<SelectedMessage> selection, const std::string& name,
                          bool cutAtNul) {
   HostState& host = Host();
   if (host.controls.noSelection) selection.clear();

@@ -10,6 +10,7 @@
 
 #include "stand_in_host/command_line/message_input.h"
 #include "stand_in_host/host_functions/desktop.h"
+#include "stand_in_host/host_functions/host_state.h"
 #include "stand_in_host/host_functions/plugin_loader.h"
 
 // Null when the module cannot be loaded or refuses to load, with `error` saying so.
@@ -28,6 +29,9 @@ std::optional<MenuItem> SplitMenuItem(PluginModule& plugin, std::string& error);
 // Says so when a NUL byte cut the message short; returns whether it did.
 bool NoteNulByte(const InputMessage& message);
 
+// The message as the host holds it while it is selected: its text is taken from `message`.
+SelectedMessage Selected(InputMessage& message);
+
 // What one run of the command came to, as the tally of --each counts it.
 enum class CommandVerdict { kSplit, kNotADigest, kFailed };
 
@@ -41,5 +45,5 @@ struct CommandResult {
 // does, and tells how it ended. `name`, when not empty, names the message in the host's
 // notices; `cutAtNul` says that the host did not get the whole file.
 CommandResult RunCommand(PluginModule& plugin, const MenuItem& item,
-                         std::vector<std::string> selection, const std::string& name,
+                         std::vector<SelectedMessage> selection, const std::string& name,
                          bool cutAtNul);

@@ -41,22 +41,24 @@ StoreSettings StoreSettingsOf(const Options& options, const TestControls& contro
   StoreSettings settings;
   if (options.crlf) settings.lineEnds = LineEnds::kAsGiven;
   if (controls.lockWait > 0) settings.lockWaitMilliseconds = controls.lockWait;
+  settings.lockTouchMilliseconds = controls.lockTouch;
   settings.sameNamesEachRun = controls.sameNames;
   settings.clock = static_cast<std::time_t>(controls.clock);
   settings.flushToDisk = !controls.noFlush;
+  if (controls.maildirBatch > 0) settings.maildirBatch = controls.maildirBatch;
   return settings;
 }
 
 // Reads every selected file whole; returns an error text, empty on success.
-std::string ReadSelection(const std::vector<std::string>& files, std::vector<std::string>& texts,
-                          bool& cutAtNul) {
+std::string ReadSelection(const std::vector<std::string>& files,
+                          std::vector<SelectedMessage>& selection, bool& cutAtNul) {
   for (const std::string& file : files) {
-    MessageFile source(file, false);
+    MessageFile source(file, false, Host().controls.streamBlock);
     InputMessage message;
     source.Next(message);
     if (!message.error.empty()) return message.error;
     cutAtNul = NoteNulByte(message) || cutAtNul;
-    texts.push_back(std::move(message.text));
+    selection.push_back(Selected(message));
   }
   return {};
 }
@@ -86,14 +88,20 @@ int RunSplit(const Options& options) {
   }
   // Without --each the selection is read before anything else happens, so that bad input
   // touches nothing; with --each each message is read when its turn comes.
-  std::vector<std::string> selection;
+  std::vector<SelectedMessage> selection;
   bool cutAtNul = false;
   if (!options.each) {
-    if (const std::string error = ReadSelection(options.files, selection, cutAtNul);
-        !error.empty()) {
-      return Failure(kUsageOrIoError, error);
-    }
+    const std::string error = ReadSelection(options.files, selection, cutAtNul);
+    StopIfInterrupted();  // asked for while the selection was read: nothing is split
+    if (!error.empty()) return Failure(kUsageOrIoError, error);
   }
+
+  // The folder is made only for the first message stored. The store is made before the
+  // plug-in is loaded: the threads it starts are none the plug-in's module sees start.
+  const StoreSettings settings = StoreSettingsOf(options, host.controls);
+  std::unique_ptr<MessageStore> store = options.mbox.empty()
+                                            ? MakeMaildirStore(options.folder, settings)
+                                            : MakeMboxStore(options.mbox, settings);
 
   std::string error;
   std::unique_ptr<PluginModule> plugin = LoadPlugin(options.plugin, error);
@@ -102,13 +110,7 @@ int RunSplit(const Options& options) {
   const std::optional<MenuItem> item = SplitMenuItem(*plugin, error);
   if (!item) return Failure(kModuleUnusable, error);
 
-  // The folder is made only for the first message stored.
-  const StoreSettings settings = StoreSettingsOf(options, host.controls);
-  std::unique_ptr<MessageStore> store = options.mbox.empty()
-                                            ? MakeMaildirStore(options.folder, settings)
-                                            : MakeMboxStore(options.mbox, settings);
   host.store = store.get();
-  CatchStopSignals();
   if (!options.folderGiven && options.mbox.empty()) {
     Notice("storing into the Maildir " + options.folder);
   }

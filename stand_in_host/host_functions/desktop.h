@@ -40,3 +40,14 @@ const std::vector<ShownBox>& BoxesShown();
 // Records a box and prints its line on standard error: "title (kind): text", the text in
 // UTF-8.
 void ReportBox(const ShownBox& box);
+
+// What the plug-in asks MessageBoxA for: the box it is to show.
+ShownBox AskedBox(HWND owner, LPCSTR text, LPCSTR title, UINT style);
+
+#ifdef _WIN32
+// Takes the place of the system's MessageBoxA among the imports of the module `module`, so
+// that each box the plug-in asks for is recorded at its call, whether or not the system can
+// show it then (a session without a desktop, Wine without a display). A module that shows
+// no box of its own imports no MessageBoxA, and nothing changes.
+void RecordBoxesOf(HMODULE module);
+#endif

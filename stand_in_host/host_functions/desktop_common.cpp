@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "stand_in_host/host_functions/desktop.h"
-#include "stand_in_host/platform/shift_jis.h"
 #include "stand_in_host/host_functions/store_session.h"
+#include "stand_in_host/platform/shift_jis.h"
 #include "stand_in_host/platform/terminal_output.h"
 
 namespace {
@@ -23,7 +23,25 @@ const char* KindName(BoxKind kind) {
   return "unknown";
 }
 
+BoxKind KindOf(UINT style) {
+  switch (style & MB_ICONMASK) {
+    case MB_ICONINFORMATION:
+      return BoxKind::kInformation;
+    case MB_ICONWARNING:
+      return BoxKind::kWarning;
+    case MB_ICONERROR:
+      return BoxKind::kError;
+    default:
+      return BoxKind::kPlain;
+  }
+}
+
 }  // namespace
+
+ShownBox AskedBox(HWND owner, LPCSTR text, LPCSTR title, UINT style) {
+  return {title ? title : "", text ? text : "", KindOf(style), owner == MainWindow(),
+          owner == nullptr};
+}
 
 const std::vector<ShownBox>& BoxesShown() { return boxes; }
 

@@ -9,23 +9,6 @@ struct HMENU__ {
   std::vector<MenuItem> items;
 };
 
-namespace {
-
-BoxKind KindOf(UINT style) {
-  switch (style & MB_ICONMASK) {
-    case MB_ICONINFORMATION:
-      return BoxKind::kInformation;
-    case MB_ICONWARNING:
-      return BoxKind::kWarning;
-    case MB_ICONERROR:
-      return BoxKind::kError;
-    default:
-      return BoxKind::kPlain;
-  }
-}
-
-}  // namespace
-
 HWND MainWindow() {
   static char window;
   return reinterpret_cast<HWND>(&window);
@@ -40,8 +23,7 @@ void AnswerBoxes() {}
 extern "C" __attribute__((visibility("default"))) int MessageBoxA(HWND owner, LPCSTR text,
                                                                   LPCSTR title, UINT style) {
   return Guarded("MessageBoxA", IDOK, [&] {
-    ReportBox({title ? title : "", text ? text : "", KindOf(style), owner == MainWindow(),
-               owner == nullptr});
+    ReportBox(AskedBox(owner, text, title, style));
     return IDOK;
   });
 }

@@ -7,8 +7,8 @@
 #include "plugin/host_api.h"
 #include "stand_in_host/host_functions/desktop.h"
 #include "stand_in_host/host_functions/host_state.h"
-#include "stand_in_host/platform/resource_limits.h"
 #include "stand_in_host/host_functions/store_session.h"
+#include "stand_in_host/platform/resource_limits.h"
 #include "stand_in_host/platform/terminal_output.h"
 
 #ifdef _WIN32
@@ -32,16 +32,26 @@ constexpr int kReleasedTextFill = 0xDD;
 // to memory that is freed right after.
 void* (*volatile fillReleasedText)(void*, int, std::size_t) = std::memset;
 
-// Overwrites the text handed out and frees it, as the mail client frees its buffer.
-void DiscardText(std::string& text) {
-  fillReleasedText(text.data(), kReleasedTextFill, text.size());
-  std::string().swap(text);
+// Overwrites the host's copy of the text and frees it, as the mail client frees its buffer;
+// or unmaps the file, whose text can then no longer be read at all. Tells why the text the
+// plug-in read was not the message's, if it was not.
+std::string DiscardText(SelectedMessage& selected) {
+  if (selected.mapping == nullptr) {
+    fillReleasedText(selected.text.data(), kReleasedTextFill, selected.text.size());
+    std::string().swap(selected.text);
+    return {};
+  }
+  const bool cut = selected.mapping->CutShort();
+  selected.mapping.reset();
+  return cut ? selected.name + ": " + kCutShortWhileRead : std::string();
 }
 
-int AppendToFolder(HostState& host, int number, const char* text, int length, const char* folderPath,
-                 std::string& where, std::string& error) {
+int AppendToFolder(HostState& host, int number, const char* text, int length,
+                   const char* folderPath, std::string& where, std::string& error) {
   if (host.controls.refusedStores.contains(number)) {
     error = "store refused as the test asked";
+  } else if (!host.textLost.empty()) {
+    error = host.textLost;
   } else if (folderPath == nullptr || host.folderPath != folderPath) {
     error = std::string("no such folder: ") + (folderPath ? folderPath : "(null)");
   } else if (text == nullptr || length < 0) {
@@ -64,12 +74,12 @@ HostState& Host() {
   return state;
 }
 
-void SelectMessages(std::vector<std::string> texts) {
+void SelectMessages(std::vector<SelectedMessage> messages) {
   HostState& host = Host();
-  host.selection.clear();
-  for (std::string& text : texts) host.selection.push_back({std::move(text)});
+  host.selection = std::move(messages);
   host.textHandedOut = false;
   host.messageFetched = false;
+  host.textLost.clear();
 }
 
 void LogCall(const char* format, ...) {
@@ -119,8 +129,10 @@ HOST_EXPORT int HOST_CALL EDA_ReleaseEdmaxBuffer() {
   LogCall("EDA_ReleaseEdmaxBuffer()%s", host.textHandedOut ? "" : " with nothing to release");
   if (host.textHandedOut) {
     SelectedMessage& selected = host.selection[host.handedOut];
-    DiscardText(selected.text);
+    host.textLost = DiscardText(selected);
     selected.released = true;
+    // The text the plug-in took was not the message's: the run fails, whatever it stores.
+    if (!host.textLost.empty()) NoteHostFunctionFailure("EDA_GetMessage", host.textLost.c_str());
     const std::size_t limit = host.controls.heapLimitAtRelease;
     if (limit > 0 && !LimitHeapGrowth(limit)) {
       NoteHostFunctionFailure("EDA_ReleaseEdmaxBuffer",
@@ -166,9 +178,10 @@ HOST_EXPORT int HOST_CALL EDA_GetNextMessagePath(int after, char* path, int whic
   });
 }
 
-// Hands out the host's own text of the message: the plug-in may read it until it calls
-// EDA_ReleaseEdmaxBuffer, which overwrites and frees it. After that the host holds the
-// message no more, and asking for it again gives null.
+// Hands out the host's text of the message, its own copy or the mapped file: the plug-in
+// may read it until it calls EDA_ReleaseEdmaxBuffer, which overwrites and frees the copy or
+// unmaps the file. After that the host holds the message no more, and asking for it again
+// gives null.
 HOST_EXPORT char* HOST_CALL EDA_GetMessage(const char* path) {
   return Guarded<char*>("EDA_GetMessage", nullptr, [&]() -> char* {
     HostState& host = Host();
@@ -176,7 +189,8 @@ HOST_EXPORT char* HOST_CALL EDA_GetMessage(const char* path) {
     for (std::size_t i = 0; i < host.selection.size() && !host.controls.noMessageText; ++i) {
       SelectedMessage& selected = host.selection[i];
       if (SelectedMessagePath(static_cast<int>(i) + 1) != path || selected.released) continue;
-      text = selected.text.data();
+      text = selected.mapping ? const_cast<char*>(selected.mapping->Bytes().data())
+                              : selected.text.data();
       host.handedOut = i;
     }
     host.textHandedOut = text != nullptr;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "stand_in_host/platform/file_mapping.h"
 #include "win32_stand_in/win32_api.h"
 
 class MessageStore;
@@ -36,16 +38,23 @@ struct TestControls {
   int progressDelayMs = -1;            // TESSARUNE_TEST_PROGRESS_AFTER: ms before the progress line
                                        // shows; -1 keeps the host's own delay
   int lockWait = 0;        // TESSARUNE_TEST_LOCK_WAIT: milliseconds to wait for mbox locks
+  int lockTouch = 0;       // TESSARUNE_TEST_LOCK_TOUCH: milliseconds between touches of a lock
   bool sameNames = false;  // TESSARUNE_TEST_SAME_NAMES: Maildir names alike in every run
   long long clock = 0;     // TESSARUNE_TEST_CLOCK: the time of the split, in seconds
   bool noFlush = false;    // TESSARUNE_TEST_NO_FLUSH: nothing is flushed to the disk
+  // Sizes made small, so that a test of several batches or blocks is quick: 0 keeps the
+  // host's own.
+  std::size_t maildirBatch = 0;  // TESSARUNE_TEST_MAILDIR_BATCH: messages a Maildir batch holds
+  std::size_t streamBlock = 0;   // TESSARUNE_TEST_STREAM_BLOCK: bytes of each block of a stream
 };
 
 TestControls ReadTestControls();
 
 struct SelectedMessage {
-  std::string text;
-  bool released = false;  // EDA_ReleaseEdmaxBuffer overwrote and freed the text
+  std::string name;                      // the file, for the host's errors
+  std::string text;                      // the host's own copy of the text, or
+  std::unique_ptr<FileMapping> mapping;  // the file that holds it as it is, mapped
+  bool released = false;  // EDA_ReleaseEdmaxBuffer overwrote and freed the text, or unmapped it
 };
 
 struct HostState {
@@ -64,13 +73,14 @@ struct HostState {
   bool textHandedOut = false;   // by EDA_GetMessage, until EDA_ReleaseEdmaxBuffer
   std::size_t handedOut = 0;    // the selected message whose text that is
   bool messageFetched = false;  // EDA_GetMessage handed out a text in this command
+  std::string textLost;         // why the text handed out was not the message's: no store is taken
 };
 
 HostState& Host();
 
-// Makes `texts` the selected messages, for the next command. A text still handed out from
+// Makes `messages` the selected messages, for the next command. A text still handed out from
 // the last command is freed.
-void SelectMessages(std::vector<std::string> texts);
+void SelectMessages(std::vector<SelectedMessage> messages);
 
 // Writes one line to the call log, when tests asked for one.
 void LogCall(const char* format, ...);

@@ -1,3 +1,4 @@
+#include "stand_in_host/host_functions/desktop.h"
 #include "stand_in_host/host_functions/plugin_loader.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     FreeLibrary(module);
     return nullptr;
   }
+  RecordBoxesOf(module);
   return std::unique_ptr<PluginModule>(new PluginModule(module, handleEvent, cmdProc));
 }
 

@@ -19,22 +19,22 @@ constexpr char kModuleCopyName[] = "tessarune.so";
 
 // The folder made for the copies, and the files put into it, removed when the program ends
 // (a module still loaded then, on Windows, keeps its copy and the folder).
-struct PrivateFolder {
-  std::string path;
+struct ModuleCopyFolder {
+  PrivateFolder folder;
   std::vector<std::string> files;
-  ~PrivateFolder() {
+  ~ModuleCopyFolder() {
     for (const std::string& file : files) RemoveFile(file);
-    if (!path.empty()) RemoveFolder(path);
+    folder.Remove();
   }
 };
-PrivateFolder privateFolder;
+ModuleCopyFolder copyFolder;
 
 // Writes `bytes` into the new file `path` of the private folder.
 std::string PutIntoPrivateFolder(const std::string& path, const std::string& bytes) {
   bool exists = false;
   SystemFile file = CreateNewFile(path, exists);
   if (!file.IsOpen()) return FileError(path);
-  privateFolder.files.push_back(path);
+  copyFolder.files.push_back(path);
   std::size_t written = 0;
   if (std::string error = WriteAtEnd(file, bytes, written); !error.empty()) {
     return path + ": " + error;
@@ -63,15 +63,14 @@ std::string ModuleReadingSettings(const std::string& module, const std::string& 
     moduleUnusable = true;
     return {};
   }
-  privateFolder.path = MakePrivateFolder();
-  if (privateFolder.path.empty()) {
-    error = "no private folder for the plug-in's settings: " + SystemError();
+  if (const std::string reason = copyFolder.folder.Make(); !reason.empty()) {
+    error = "no private folder for the plug-in's settings: " + reason;
     return {};
   }
-  const std::string copy = privateFolder.path + kModuleCopyName;
+  const std::string copy = copyFolder.folder.path() + kModuleCopyName;
   error = PutIntoPrivateFolder(copy, moduleBytes);
   if (error.empty()) {
-    error = PutIntoPrivateFolder(privateFolder.path + std::string(SettingsFileName()),
+    error = PutIntoPrivateFolder(copyFolder.folder.path() + std::string(SettingsFileName()),
                                  summary.text);
   }
   return error.empty() ? copy : std::string();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "stand_in_host/host_functions/host_state.h"
-#include "stand_in_host/stores/message_store.h"
 #include "stand_in_host/platform/signals.h"
+#include "stand_in_host/stores/message_store.h"
 
 namespace {
 
@@ -39,13 +39,17 @@ void Commit() {
   if (!result.errors.empty()) failed = true;
 }
 
-void Release() {
-  HostState& host = Host();
-  if (host.store == nullptr) return;
-  if (const std::string error = host.store->Close(); !error.empty()) {
+void CloseFolder() {
+  if (const std::string error = Host().store->Close(); !error.empty()) {
     Print(error);
     failed = true;
   }
+}
+
+void Release() {
+  HostState& host = Host();
+  if (host.store == nullptr) return;
+  CloseFolder();
   host.store = nullptr;
 }
 
@@ -67,6 +71,13 @@ bool StoreMessage(std::string_view message, std::string& where, std::string& err
 void CommitBeforeInformationBox() {
   Commit();
   StopIfInterrupted();
+}
+
+void ReleaseStoreUntilTheNextMessage() {
+  Commit();
+  if (opening != Opening::kOpen) return;
+  CloseFolder();
+  opening = Opening::kNotYet;
 }
 
 void StopIfInterrupted() {

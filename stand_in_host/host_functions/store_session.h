@@ -13,6 +13,11 @@ bool StoreMessage(std::string_view message, std::string& where, std::string& err
 // the count it shows.
 void CommitBeforeInformationBox();
 
+// Commits and releases the folder (its locks) between two messages that --each reads: the
+// next may be long in coming (a stream that stalls), and no other program is to be kept
+// from the folder meanwhile. The next message stored opens it again.
+void ReleaseStoreUntilTheNextMessage();
+
 // When a signal asked to stop: commits, releases the folder, reports what was stored, and
 // exits with 128 + the signal's number. Otherwise returns at once.
 void StopIfInterrupted();

@@ -50,8 +50,13 @@ TestControls ReadTestControls() {
   const std::vector<int> progressDelay = Numbers("TESSARUNE_TEST_PROGRESS_AFTER");
   if (!progressDelay.empty()) controls.progressDelayMs = progressDelay.front();
   controls.lockWait = std::atoi(Variable("TESSARUNE_TEST_LOCK_WAIT").c_str());
+  controls.lockTouch = std::atoi(Variable("TESSARUNE_TEST_LOCK_TOUCH").c_str());
   controls.sameNames = IsSet("TESSARUNE_TEST_SAME_NAMES");
   controls.noFlush = IsSet("TESSARUNE_TEST_NO_FLUSH");
   controls.clock = std::strtoll(Variable("TESSARUNE_TEST_CLOCK").c_str(), nullptr, 10);
+  controls.maildirBatch =
+      std::strtoull(Variable("TESSARUNE_TEST_MAILDIR_BATCH").c_str(), nullptr, 10);
+  controls.streamBlock =
+      std::strtoull(Variable("TESSARUNE_TEST_STREAM_BLOCK").c_str(), nullptr, 10);
   return controls;
 }

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,11 +79,18 @@ bool NameExists(const std::string& path);
 
 bool IsRegularFile(const SystemFile& file);
 
-// Writes all of `bytes` at the end of the file (opened for appending, or new), in as few
-// calls as the system allows. Fails on an error and on a short write, where the system took
+// Writes all of `bytes` at the end of the file, in as few calls as the system allows: a file
+// opened for appending, a new one, or (on Windows, where the write goes where the file's
+// last read, write or cut left off) one whose last byte was read last, while a lock keeps
+// every other program's writes out. Fails on an error and on a short write, where the system took
 // fewer bytes than offered (a full disk, a file size limit): returns the reason, empty when
 // everything went in. `written` says how many bytes the system took.
 std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written);
+
+// Writes `pieces` one after the other at the end of the file, as WriteAtEnd writes one: in
+// one call where the system can gather them, else joined first.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written);
 
 // The file's size, or -1.
 long long FileSize(const SystemFile& file);
@@ -121,12 +130,44 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to, bool& 
 
 bool RemoveFile(const std::string& path);
 
-// Makes a new folder (mode 0700) in the system's folder for temporary files, one that no
-// other program made first. Returns its path with a separator at the end, or empty.
-std::string MakePrivateFolder();
+// Opens the file `path` to be read through the C library, as fopen(path, "rb") does, and
+// null on failure. A FIFO that no program writes yet is not waited for here, in a call no
+// signal ends: its first read waits for the writer, and a stop signal ends that wait.
+std::FILE* OpenToRead(const std::string& path);
 
-// Removes the empty folder `path`.
-bool RemoveFolder(const std::string& path);
+// The file that the symbolic link `path` leads to, through each link of a chain, as mutt
+// and procmail find an mbox's file before they lock it; `path` itself when it is no link.
+// A link that leads nowhere gives the name it holds: that file is the one to create.
+std::string FollowLinks(const std::string& path);
+
+// A new folder that only this user can reach (mode 0700), for files the program loads
+// itself: no other user may put anything of theirs in its place, whatever the folder it is
+// made in allows.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  ~PrivateFolder() { Remove(); }
+
+  // Makes the folder: in the user's runtime folder (XDG_RUNTIME_DIR) where that is one
+  // only the user can reach, else in the folder for temporary files. Returns an error text
+  // that names the cause, empty on success.
+  std::string Make();
+  // What the folder's files are named by, with a separator at the end. On Linux that is
+  // the path through the folder's open descriptor (/proc/self/fd/N/): whoever renames the
+  // folder and puts another in its place meanwhile changes nothing that is read from it.
+  const std::string& path() const { return path_; }
+  // Removes the folder, once its files are removed.
+  void Remove();
+
+ private:
+  std::string path_;
+  std::string made_;  // the name it was made under
+#ifndef _WIN32
+  int descriptor_ = -1;
+#endif
+};
 
 // What makes a file the same file under another name.
 struct FileIdentity {

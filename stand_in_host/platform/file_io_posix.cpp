@@ -1,11 +1,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "stand_in_host/platform/file_io.h"
 
@@ -84,6 +89,43 @@ std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& wr
     if (static_cast<std::size_t>(got) < chunk) {
       return ShortWriteReason(written, bytes.size());
     }
+  }
+  return {};
+}
+
+// The pieces go to the system in batches of at most kGatheredPieces pieces and
+// kLargestWrite bytes; a piece larger than that is written on its own, as WriteAtEnd does.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written) {
+  if (pieces.size() == 1) return WriteAtEnd(file, pieces[0], written);
+  constexpr std::size_t kGatheredPieces = 64;
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  written = 0;
+  for (std::size_t next = 0; next < pieces.size();) {
+    if (pieces[next].size() > kLargestWrite) {
+      std::size_t pieceWritten = 0;
+      const std::string reason = WriteAtEnd(file, pieces[next++], pieceWritten);
+      written += pieceWritten;
+      if (!reason.empty()) return reason;
+      continue;
+    }
+    iovec batch[kGatheredPieces];
+    int count = 0;
+    std::size_t offered = 0;
+    for (; next < pieces.size() && count < static_cast<int>(kGatheredPieces) &&
+           offered + pieces[next].size() <= kLargestWrite;
+         ++next) {
+      batch[count++] = {const_cast<char*>(pieces[next].data()), pieces[next].size()};
+      offered += pieces[next].size();
+    }
+    ssize_t got = 0;
+    do {
+      got = writev(file.handle(), batch, count);
+    } while (got < 0 && errno == EINTR);  // nothing was written
+    if (got < 0) return SystemError();
+    written += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < offered) return ShortWriteReason(written, total);
   }
   return {};
 }
@@ -178,13 +220,106 @@ std::optional<FileIdentity> StandardInputIdentity() {
   return IdentityIn(status);
 }
 
-std::string MakePrivateFolder() {
-  const char* temporary = std::getenv("TMPDIR");
-  std::string folder =
-      std::string(temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp") +
-      "/tessarune-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr) return {};
-  return folder + "/";
+std::FILE* OpenToRead(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* file =
+      flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
 }
 
-bool RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+std::string FollowLinks(const std::string& path) {
+  constexpr int kMostLinks = 40;  // as many as the system follows in one path
+  std::string target = path;
+  for (int links = 0; links < kMostLinks; ++links) {
+    char text[PATH_MAX];
+    const ssize_t length = readlink(target.c_str(), text, sizeof text);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof text)) return target;
+    std::string next(text, static_cast<std::size_t>(length));
+    // A relative link is read from the folder the link is in.
+    if (next.front() != '/') next = target.substr(0, target.rfind('/') + 1) + next;
+    target = std::move(next);
+  }
+  return target;
+}
+
+namespace {
+
+// A folder of this user's that no other can write into, as lstat or fstat tells it: a link
+// to one is none.
+bool IsOwnPrivateFolder(const struct stat& status) {
+  return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 077) == 0;
+}
+
+bool IsMountedNoexec(const std::string& folder) {
+  struct statvfs system;
+  return statvfs(folder.c_str(), &system) == 0 && (system.f_flag & ST_NOEXEC) != 0;
+}
+
+// Where the private folder is made: the user's runtime folder when it is theirs alone and
+// lets programs be loaded from it, else TMPDIR (/tmp when unset). Empty, with `error`, when
+// TMPDIR cannot hold a program.
+std::string FolderForPrivateFolders(std::string& error) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat status;
+  if (runtime != nullptr && runtime[0] == '/' && lstat(runtime, &status) == 0 &&
+      IsOwnPrivateFolder(status) && !IsMountedNoexec(runtime)) {
+    return runtime;
+  }
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
+  if (IsMountedNoexec(folder)) {
+    error = folder +
+            ": its file system is mounted noexec, so no program can be loaded from "
+            "it; set TMPDIR to a folder elsewhere";
+    return {};
+  }
+  return folder;
+}
+
+}  // namespace
+
+std::string PrivateFolder::Make() {
+  std::string error;
+  const std::string in = FolderForPrivateFolders(error);
+  if (in.empty()) return error;
+  std::string folder = in + "/tessarune-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return FileError(folder);
+  // Between mkdtemp and the open another user may have renamed the new folder and put one
+  // of theirs, or a link, under its name: it is opened without following a link, and
+  // taken only as this user's own.
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0 || !IsOwnPrivateFolder(status)) {
+    if (fd >= 0) close(fd);
+    return folder + ": replaced by another user's before it could be opened";
+  }
+  descriptor_ = fd;
+  made_ = folder;
+#ifdef __linux__
+  path_ = "/proc/self/fd/" + std::to_string(fd) + "/";
+#else
+  path_ = folder + "/";
+#endif
+  return {};
+}
+
+void PrivateFolder::Remove() {
+  if (descriptor_ < 0) return;
+  // Only the folder this made is removed, should another be under its name by now.
+  struct stat made;
+  struct stat named;
+  if (fstat(descriptor_, &made) == 0 && lstat(made_.c_str(), &named) == 0 &&
+      made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
+    rmdir(made_.c_str());
+  }
+  close(descriptor_);
+  descriptor_ = -1;
+  path_.clear();
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/wide_path_windows.h"
@@ -107,10 +108,11 @@ bool IsRegularFile(const SystemFile& file) {
          !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The file pointer is not moved to the end before each write: asking where the end is costs
+// the system (under Wine a query of the file's status and of its attributes, and a seek)
+// three calls for each message.
 std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& written) {
   written = 0;
-  const LARGE_INTEGER zero = {};
-  if (!SetFilePointerEx(file.handle(), zero, nullptr, FILE_END)) return SystemError();
   while (written < bytes.size()) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, kLargestWrite));
@@ -122,6 +124,17 @@ std::string WriteAtEnd(SystemFile& file, std::string_view bytes, std::size_t& wr
     if (got < chunk) return ShortWriteReason(written, bytes.size());
   }
   return {};
+}
+
+// Windows gathers writes only for files without the system's cache: the pieces are joined
+// in one buffer, kept from call to call, and written in one piece.
+std::string WritePiecesAtEnd(SystemFile& file, std::span<const std::string_view> pieces,
+                             std::size_t& written) {
+  if (pieces.size() == 1) return WriteAtEnd(file, pieces[0], written);
+  thread_local std::string joined;
+  joined.clear();
+  for (std::string_view piece : pieces) joined += piece;
+  return WriteAtEnd(file, joined, written);
 }
 
 long long FileSize(const SystemFile& file) {
@@ -194,18 +207,32 @@ std::optional<FileIdentity> StandardInputIdentity() {
   return IdentityOfHandle(input);
 }
 
-std::string MakePrivateFolder() {
+std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+// The mail tools of Windows know no links to an mbox: the file is the one named.
+std::string FollowLinks(const std::string& path) { return path; }
+
+std::string PrivateFolder::Make() {
   char temporary[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof temporary, temporary);
-  if (length == 0 || length > MAX_PATH) return {};
+  if (length == 0 || length > MAX_PATH) return "no folder for temporary files: " + SystemError();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string folder = std::string(temporary, length) + "tessarune-" +
                                std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(attempt);
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder + "\\";
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+      made_ = folder;
+      path_ = folder + "\\";
+      return {};
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return FileError(folder);
   }
-  return {};
+  return std::string(temporary, length) + ": no free name for a folder after 100 tries";
 }
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+void PrivateFolder::Remove() {
+  if (made_.empty()) return;
+  RemoveDirectoryA(made_.c_str());
+  made_.clear();
+  path_.clear();
+}

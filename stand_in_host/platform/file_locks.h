@@ -18,13 +18,20 @@ LockAttempt TryLockForWriting(SystemFile& file);
 // too: kHeld when it exists. Sets `unwritable` when the directory cannot take files at all.
 LockAttempt TryCreateLockFile(const std::string& path, bool& unwritable);
 
-// What a lock file tells of the program that made it.
+// Whether the program that made a lock file still runs, as far as this host can tell.
+enum class LockHolder {
+  kRuns,     // a process of this host has the id the file begins with
+  kGone,     // no process of this host has it
+  kUnknown,  // the file begins with no id, or lies where other hosts' processes make locks
+};
+
+// What a lock file tells of the program that made it. The id is read as liblockfile
+// (mutt's, Debian's mail tools') reads it: the decimal number at the file's start, after
+// white space; what follows it ("@host", a line end, anything) is no part of it.
 struct LockFileOwner {
-  unsigned long processId;   // the number the file begins with; 0 when it has none
+  unsigned long processId;   // 0 when the file begins with none
   std::chrono::seconds age;  // since the file was last written or touched
-  // The process is known to be gone: no process of this host has that id, and the file
-  // system is not one that other hosts share, whose processes the id might name.
-  bool gone;
+  LockHolder holder;
 };
 std::optional<LockFileOwner> ReadLockFileOwner(const std::string& path);
 

@@ -54,6 +54,27 @@ bool IsOnSharedFileSystem(int fd) {
 #endif
 }
 
+// The decimal number `text` begins with, after white space; 0 when there is none, or one
+// too large to be a process id.
+unsigned long ProcessIdAtStart(const char* text, std::size_t size) {
+  std::size_t at = 0;
+  while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+  unsigned long id = 0;
+  for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at) {
+    id = id * 10 + static_cast<unsigned long>(text[at] - '0');
+    if (id > static_cast<unsigned long>(INT_MAX)) return 0;
+  }
+  return id;
+}
+
+// Whether the process `id`, named by the lock file `fd`, runs. A process that exists but
+// is another user's (EPERM) runs too.
+LockHolder HolderOf(unsigned long id, int fd) {
+  if (id == 0 || IsOnSharedFileSystem(fd)) return LockHolder::kUnknown;
+  if (kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH) return LockHolder::kRuns;
+  return LockHolder::kGone;
+}
+
 }  // namespace
 
 LockAttempt TryLockForWriting(SystemFile& file) {
@@ -109,15 +130,9 @@ std::optional<LockFileOwner> ReadLockFileOwner(const std::string& path) {
   if (!file.IsOpen() || fstat(file.handle(), &status) != 0) return std::nullopt;
   char text[32] = {};
   const ssize_t got = S_ISREG(status.st_mode) ? read(file.handle(), text, sizeof text - 1) : 0;
-  unsigned long id = 0;
-  for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9' && id < 1000000000; ++i) {
-    id = id * 10 + static_cast<unsigned long>(text[i] - '0');
-  }
   const long long age = static_cast<long long>(std::time(nullptr)) - status.st_mtime;
-  const bool gone = id > 0 && id <= static_cast<unsigned long>(INT_MAX) &&
-                    !IsOnSharedFileSystem(file.handle()) && kill(static_cast<pid_t>(id), 0) != 0 &&
-                    errno == ESRCH;
-  return LockFileOwner{id, std::chrono::seconds(age), gone};
+  const unsigned long id = ProcessIdAtStart(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  return LockFileOwner{id, std::chrono::seconds(age), HolderOf(id, file.handle())};
 }
 
 bool TouchFile(const std::string& path) {

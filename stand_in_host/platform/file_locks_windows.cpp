@@ -65,7 +65,7 @@ std::optional<LockFileOwner> ReadLockFileOwner(const std::string& path) {
   const std::chrono::seconds age((ticks(now) - ticks(written)) / 10000000);
   // Windows folders are shared with the mail tools of other systems (Samba, WSL), whose
   // lock files hold process ids that are not Windows': only the age tells.
-  return LockFileOwner{id, age, false};
+  return LockFileOwner{id, age, LockHolder::kUnknown};
 }
 
 bool TouchFile(const std::string& path) {

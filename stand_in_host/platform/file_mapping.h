@@ -1,10 +1,19 @@
 // A regular file's bytes mapped into memory for reading, so that the host takes its text
-// straight from the system's cache of the file instead of reading it into a buffer first.
+// straight from the system's cache of the file and can hand it out as it is: a NUL always
+// follows the bytes, so that they read as a C string that ends where the file ended.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+// What the host says of a file another program cut short while the host read it.
+inline constexpr char kCutShortWhileRead[] = "cut short by another program while it was read";
 
 class FileMapping {
  public:
@@ -17,13 +26,25 @@ class FileMapping {
 
   bool Mapped() const { return bytes_ != nullptr; }
 
-  // Calls `read(bytes, context)` with the mapped bytes. Another program may cut the file
-  // short meanwhile; the bytes past its new end then cannot be read, and instead of the
-  // system ending the host (SIGBUS) `read` is left where it was and false returned. So that
-  // nothing is left half done, `read` must not allocate or own anything that needs freeing.
-  bool Read(void (*read)(std::string_view bytes, void* context), void* context) const;
+  // The mapped bytes; the byte after them is a NUL. Bytes the file gains meanwhile are not
+  // among them.
+  std::string_view Bytes() const { return {bytes_, size_}; }
+
+  // Whether another program cut the file short since it was mapped. The bytes past its new
+  // end then read as NULs, instead of the system ending the host (SIGBUS) when they are
+  // touched, whoever touches them.
+  bool CutShort() const;
 
  private:
   const char* bytes_ = nullptr;
   std::size_t size_ = 0;
+#ifndef _WIN32
+  static void OnBusError(int, siginfo_t* info, void*);
+  static bool TakeLostBytesAsNuls(const char* at);
+
+  std::size_t fileBytesMapped_ = 0;  // the file's whole pages; a copy of the rest follows
+  int file_ = -1;                    // for the file's size now
+  volatile std::sig_atomic_t lostBytes_ = 0;
+  FileMapping* next_ = nullptr;  // the next of the mappings in place
+#endif
 };

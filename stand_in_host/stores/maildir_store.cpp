@@ -40,12 +40,6 @@ constexpr char kSeparator[] = "\\";
 constexpr char kSeparator[] = "/";
 #endif
 
-// Messages written into tmp/ before they are flushed and moved into new/ together. Each
-// commit costs a journal commit and a wait for the disk, so the fewer the better; but the
-// messages of a batch appear in new/ only at its commit, and a crash leaves them in tmp/.
-// Some ten thousand make a long split show its posts every second or so, at a small cost.
-constexpr std::size_t kBatch = 16384;
-
 // Names tried for one message before the folder is taken to be unusable.
 constexpr int kNameAttempts = 1000;
 
@@ -80,6 +74,7 @@ class MaildirStore : public MessageStore {
       : directory_(std::move(directory)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
         flush_(settings.flushToDisk),
+        batch_(settings.maildirBatch),
         prefix_(NamePrefix(settings.sameNamesEachRun)) {}
 
   std::string Open() override {
@@ -103,7 +98,7 @@ class MaildirStore : public MessageStore {
     }
     where = InNew(name);
     pending_.push_back(std::move(name));
-    if (pending_.size() >= kBatch) CommitInBackground();
+    if (pending_.size() >= batch_) CommitInBackground();
     return true;
   }
 
@@ -252,6 +247,7 @@ class MaildirStore : public MessageStore {
   std::string directory_;
   bool toLineFeeds_;
   bool flush_;
+  std::size_t batch_;  // messages to a batch
   std::string prefix_;
   std::string hostName_ = EncodedHostName();
   unsigned counter_ = 0;

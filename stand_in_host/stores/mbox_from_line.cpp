@@ -7,8 +7,9 @@
 #include "stand_in_host/stores/mbox_from_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 
 #include "digest/mail/message_header.h"
 
@@ -20,15 +21,28 @@ bool IsWhiteSpace(char c) { return c == ' ' || c == '\t'; }
 
 bool IsShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
 
+// Whether `c` is kept as it is wherever it stands outside a comment: most bytes of an
+// address are, and need no closer look.
+bool IsKeptAsItIs(unsigned char c) {
+  static constexpr auto kKept = [] {
+    std::array<bool, 256> kept = {};
+    for (int byte = '!'; byte < 0x7F; ++byte) kept[byte] = true;
+    for (unsigned char special : std::string_view("\"\\()<>,:;")) kept[special] = false;
+    return kept;
+  }();
+  return kKept[c];
+}
+
 // The name may be followed by white space before its colon, as older mailers write it.
 bool IsFromFieldName(std::string_view name) {
   while (!name.empty() && IsWhiteSpace(name.back())) name.remove_suffix(1);
   return EqualsIgnoringCase(name, "From");
 }
 
-// The value of the header's first From: field, its folded lines joined.
-std::optional<std::string> FromFieldValue(std::string_view message) {
-  std::optional<std::string> value;
+// Appends the value of the header's first From: field to `into`, its folded lines joined;
+// false when the header has none.
+bool AppendFromFieldValue(std::string_view message, std::string& into) {
+  bool found = false;
   while (!message.empty()) {
     const std::size_t lineFeed = message.find('\n');
     std::string_view line = message.substr(0, lineFeed);
@@ -36,31 +50,39 @@ std::optional<std::string> FromFieldValue(std::string_view message) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) break;  // the end of the header
     if (IsWhiteSpace(line[0])) {
-      if (value) *value += line;
+      if (found) into += line;
       continue;
     }
-    if (value) break;
+    if (found) break;
+    if ((line[0] | 0x20) != 'f') continue;  // not a From: field, whatever its case
     const std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && IsFromFieldName(line.substr(0, colon))) {
-      value = std::string(line.substr(colon + 1));
+      into += line.substr(colon + 1);
+      found = true;
     }
   }
-  return value;
+  return found;
 }
 
-// The first mailbox's address: its angle address when it has one, else all of it, without
-// comments and white space outside quoted strings.
-std::string AddressIn(std::string_view value) {
-  std::string plain;
-  std::string angle;
+// Makes the field's value, `text` from `start` on, the first mailbox's address: its angle
+// address when it has one, else all of it, without comments and white space outside quoted
+// strings. Done in place: no byte is written before it is read.
+void KeepFirstAddress(std::string& text, std::size_t start) {
+  char* const value = text.data() + start;
+  const std::size_t size = text.size() - start;
+  std::size_t kept = 0;
+  std::size_t angleStart = 0;  // where the angle address begins among the bytes kept
   bool quoted = false;
   bool inAngle = false;
   int commentDepth = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     const char c = value[i];
-    const bool pair = i + 1 < value.size() && (IsShiftJisLeadByte(static_cast<unsigned char>(c)) ||
-                                               (c == '\\' && (quoted || commentDepth > 0)));
-    std::string& into = inAngle ? angle : plain;
+    if (commentDepth == 0 && IsKeptAsItIs(static_cast<unsigned char>(c))) {
+      value[kept++] = c;
+      continue;
+    }
+    const bool pair = i + 1 < size && (IsShiftJisLeadByte(static_cast<unsigned char>(c)) ||
+                                       (c == '\\' && (quoted || commentDepth > 0)));
     if (commentDepth > 0) {
       if (pair) {
         ++i;
@@ -68,25 +90,31 @@ std::string AddressIn(std::string_view value) {
         commentDepth += c == '(' ? 1 : c == ')' ? -1 : 0;
       }
     } else if (pair) {
-      into.append(value.substr(i++, 2));
+      value[kept++] = c;
+      value[kept++] = value[++i];
     } else if (c == '"') {
       quoted = !quoted;
-      into += c;
+      value[kept++] = c;
     } else if (quoted) {
-      into += c;
+      value[kept++] = c;
     } else if (c == '(') {
       commentDepth = 1;
     } else if (c == '<' && !inAngle) {
       inAngle = true;
+      angleStart = kept;
     } else if ((c == '>' && inAngle) || (c == ',' && !inAngle)) {
       break;
     } else if (c == ':') {
-      into.clear();  // what came before was a group's name or a source route
+      kept = inAngle ? angleStart : 0;  // what came before was a group's name or a source route
     } else if (!IsWhiteSpace(c) && c != ';') {
-      into += c;
+      value[kept++] = c;
     }
   }
-  return inAngle ? angle : plain;
+  if (inAngle) {
+    std::memmove(value, value + angleStart, kept - angleStart);
+    kept -= angleStart;
+  }
+  text.resize(start + kept);
 }
 
 bool FitsTheLine(std::string_view address) {
@@ -96,11 +124,14 @@ bool FitsTheLine(std::string_view address) {
 
 }  // namespace
 
-std::string EnvelopeSender(std::string_view message) {
-  const std::optional<std::string> value = FromFieldValue(message);
-  if (!value) return kNoSender;
-  const std::string address = AddressIn(*value);
-  return FitsTheLine(address) ? address : kNoSender;
+void AppendEnvelopeSender(std::string_view message, std::string& into) {
+  const std::size_t start = into.size();
+  if (AppendFromFieldValue(message, into)) {
+    KeepFirstAddress(into, start);
+    if (FitsTheLine(std::string_view(into).substr(start))) return;
+  }
+  into.resize(start);
+  into += kNoSender;
 }
 
 std::string AsctimeDate(std::time_t time) {

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-// The address in the message's From: field, or MAILER-DAEMON when it has none that fits
-// the line (no field, no address, or one with white space or bytes outside ASCII).
-std::string EnvelopeSender(std::string_view message);
+// Appends the address in the message's From: field to `into`, or MAILER-DAEMON when it has
+// none that fits the line (no field, no address, or one with white space or bytes outside
+// ASCII). Nothing is allocated once `into` has room for the field.
+void AppendEnvelopeSender(std::string_view message, std::string& into);
 
 // The time in asctime form, in local time: "Tue Dec  1 08:05:09 2026" (the day padded with a
 // space).

@@ -14,11 +14,12 @@ namespace {
 constexpr int kFirstPause = 10;  // milliseconds; each pause doubles, up to the last
 constexpr int kLongestPause = 250;
 
-// A dot-lock nobody touched for this long is stale, as liblockfile (mutt's, Debian's mail
-// tools') judges it; procmail waits 17 minutes, which would keep every split of that
-// quarter hour waiting in vain. The split that holds a lock touches it well before.
+// A dot-lock whose maker this host cannot check (it names no process id, or lies on a file
+// system other hosts share) is stale once nobody touched it for this long, as liblockfile
+// (mutt's, Debian's mail tools') judges it; procmail waits 17 minutes, which would keep
+// every split of that quarter hour waiting in vain. A split touches its own lock well
+// before (kTouchDotLockEvery), however long it waits meanwhile.
 constexpr std::chrono::minutes kStaleLockAge{5};
-constexpr std::chrono::minutes kTouchEvery{1};
 
 enum class Wait { kTaken, kFailed, kTimedOut, kInterrupted };
 
@@ -47,19 +48,18 @@ std::string WaitError(Wait wait, const std::string& path) {
 }
 
 // Why the lock file `path` is stale, empty when it may still be held: a program that held
-// it was killed or crashed.
+// it was killed or crashed. A lock whose process runs on this host is held, however long
+// it was left untouched.
 std::string StaleReason(const std::string& path) {
   const std::optional<LockFileOwner> owner = ReadLockFileOwner(path);
-  if (!owner) return {};
-  if (owner->age >= kStaleLockAge) {
-    return "untouched for " +
-           std::to_string(std::chrono::duration_cast<std::chrono::minutes>(owner->age).count()) +
-           " minutes";
-  }
-  if (owner->gone) {
+  if (!owner || owner->holder == LockHolder::kRuns) return {};
+  if (owner->holder == LockHolder::kGone) {
     return "process " + std::to_string(owner->processId) + ", which made it, is gone";
   }
-  return {};
+  if (owner->age < kStaleLockAge) return {};
+  return "untouched for " +
+         std::to_string(std::chrono::duration_cast<std::chrono::minutes>(owner->age).count()) +
+         " minutes";
 }
 
 // Removes the lock file `path` when it is stale, and says so; returns whether it did.
@@ -88,7 +88,7 @@ std::string DotLock::Take(const std::string& mbox, LockDeadline deadline) {
   if (wait == Wait::kTaken) {
     path_ = path;
     identity_ = IdentityOf(path);
-    touched_ = std::chrono::steady_clock::now();
+    toucher_.Run([this] { TouchFile(path_); });
     return {};
   }
   if (wait == Wait::kFailed && unwritable) return {};
@@ -97,16 +97,9 @@ std::string DotLock::Take(const std::string& mbox, LockDeadline deadline) {
   return error;
 }
 
-void DotLock::KeepFresh() {
-  if (path_.empty()) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - touched_ < kTouchEvery) return;
-  touched_ = now;
-  TouchFile(path_);
-}
-
 void DotLock::Release() {
   if (path_.empty()) return;
+  toucher_.Pause();
   if (identity_ && IdentityOf(path_) == identity_) RemoveFile(path_);
   path_.clear();
   identity_.reset();

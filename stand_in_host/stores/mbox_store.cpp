@@ -1,11 +1,15 @@
 // Appending to an mbox file, the way procmail and mutt do it:
-// - For the whole split the file holds the locks the mail tools take (mbox_lock.h), so no
-//   other delivery and no other split is lost or mixed into this one's messages. Locks
-//   that stay held are waited for up to a bound; then the split writes nothing at all.
+// - From the first message of a digest to its last the file holds the locks the mail tools
+//   take (mbox_lock.h), so no other delivery and no other split is lost or mixed into this
+//   one's messages. Between the digests of --each the store is closed, and opened again for
+//   the next message: the next digest may be long in coming. Locks that stay held are
+//   waited for up to a bound; then the split writes nothing at all.
 // - Each message is one entry: "From ADDRESS DATE" (the address of its From: field, the
 //   date of the split), its text with mboxrd quoting, and an empty line. The entry is
-//   written whole, straight into the file, with no buffer in between: a message the host
-//   reports stored is in the file. An entry the system takes only in part is cut off again
+//   written whole, in one call, straight into the file: a message the host reports stored
+//   is in the file. Where the text is stored as it is, the call gathers it from the
+//   message itself, in the pieces between the lines quoting changes; only LF line ends
+//   make a copy of it. An entry the system takes only in part is cut off again
 //   at once; nothing else of the file is ever cut.
 // - A file whose last message ends without an empty line (as mutt and dovecot-lda leave
 //   it, or cut in a line by a crash) gets the line ends it lacks before the next entry, so
@@ -14,6 +18,7 @@
 // - The file is flushed to the disk when the host commits, before it reports success.
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "stand_in_host/platform/file_io.h"
 #include "stand_in_host/platform/terminal_output.h"
@@ -32,15 +37,21 @@ constexpr char kCrLfNote[] =
 class MboxStore : public MessageStore {
  public:
   MboxStore(std::string file, const StoreSettings& settings)
-      : path_(std::move(file)),
+      : named_(std::move(file)),
         toLineFeeds_(StoresLineFeeds(settings.lineEnds)),
         crLfAsked_(!toLineFeeds_ && StoresLineFeeds(LineEnds::kSystem)),
         lineEnd_(toLineFeeds_ ? "\n" : "\r\n"),
         flush_(settings.flushToDisk),
         lockWait_(settings.lockWaitMilliseconds),
-        date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))) {}
+        date_(AsctimeDate(settings.clock != 0 ? settings.clock : std::time(nullptr))),
+        dotLock_(settings.lockTouchMilliseconds > 0
+                     ? std::chrono::milliseconds(settings.lockTouchMilliseconds)
+                     : kTouchDotLockEvery) {}
 
   std::string Open() override {
+    // A link is followed before anything is locked: the other mail tools lock the file it
+    // leads to, under that file's name.
+    path_ = FollowLinks(named_);
     const LockDeadline deadline = std::chrono::steady_clock::now() + lockWait_;
     if (std::string error = dotLock_.Take(path_, deadline); !error.empty()) return error;
     newName_ = !NameExists(path_);
@@ -49,26 +60,17 @@ class MboxStore : public MessageStore {
     if (!IsRegularFile(file_)) return path_ + ": not a regular file";
     if (std::string error = TakeWriteLock(file_, path_, deadline); !error.empty()) return error;
     if (!FindTheEnd()) return FileError(path_);
-    if (crLfAsked_) Notice(path_ + kCrLfNote);
+    if (crLfAsked_ && !noted_) Notice(path_ + kCrLfNote);
+    noted_ = true;
     return {};
   }
 
   bool Store(std::string_view message, std::string& where, std::string& error) override {
-    entry_.clear();
-    for (int i = 0; i < missingLineEnds_; ++i) entry_ += lineEnd_;
-    entry_ += "From ";
-    entry_ += EnvelopeSender(message);
-    entry_ += ' ';
-    entry_ += date_;
-    entry_ += lineEnd_;
-    AppendStoredText(entry_, message, toLineFeeds_, true);
-    if (!entry_.ends_with('\n')) entry_ += lineEnd_;
-    entry_ += lineEnd_;
-    dotLock_.KeepFresh();
+    BuildEntry(message);
     if (!Append(error)) return false;
     missingLineEnds_ = 0;
     unsynced_ = true;
-    where = path_ + " (message " + std::to_string(++count_) + ")";
+    where = path_;
     return true;
   }
 
@@ -92,13 +94,46 @@ class MboxStore : public MessageStore {
   }
 
  private:
+  // Makes `pieces_` the entry of `message`, in one pass over its text: the From_ line (with
+  // the line ends the file lacks before it), the text, and the line ends that end the
+  // entry. Where the text is stored as it is, its pieces are the message's own bytes
+  // between `head_` and `tail_`; with LF line ends it is copied, and the entry is one piece.
+  void BuildEntry(std::string_view message) {
+    head_.clear();
+    for (int i = 0; i < missingLineEnds_; ++i) head_ += lineEnd_;
+    head_ += "From ";
+    AppendEnvelopeSender(message, head_);
+    head_ += ' ';
+    head_ += date_;
+    head_ += lineEnd_;
+    pieces_.clear();
+    if (toLineFeeds_) {
+      AppendStoredText(head_, message, true, true);
+      AppendEntryEnd(head_.ends_with('\n'), head_);
+      pieces_.push_back(head_);
+      return;
+    }
+    pieces_.push_back(head_);
+    AppendQuotedPieces(message, pieces_);
+    tail_.clear();
+    AppendEntryEnd(pieces_.back().ends_with('\n'), tail_);
+    pieces_.push_back(tail_);
+  }
+
+  // Appends to `into` the line ends that end an entry: the one its text's last line lacks,
+  // unless `lastLineEnded` (an empty text has no line to end), and the empty line.
+  void AppendEntryEnd(bool lastLineEnded, std::string& into) const {
+    if (!lastLineEnded) into += lineEnd_;
+    into += lineEnd_;
+  }
+
   // Writes the entry at the end of the file, or takes back what of it the system took.
   // Where the file ends is kept here rather than asked for before each entry: the locks
   // keep other writers out, and asking for the file's status makes the system give each
   // following write a finer time stamp, which costs it a journal entry per message.
   bool Append(std::string& error) {
     std::size_t written = 0;
-    const std::string reason = WriteAtEnd(file_, entry_, written);
+    const std::string reason = WritePiecesAtEnd(file_, pieces_, written);
     if (reason.empty()) {
       end_ += static_cast<long long>(written);
       return true;
@@ -111,7 +146,8 @@ class MboxStore : public MessageStore {
   // Reads where the file ends, and what the next entry needs in front of it so that its
   // From_ line follows an empty line: mbox readers take a From_ line for the start of a
   // message only there. mutt and dovecot-lda end their last message without one, a crash
-  // may leave a cut line.
+  // may leave a cut line. The file's last byte is read last: on Windows the next write goes
+  // where that read left off.
   bool FindTheEnd() {
     end_ = FileSize(file_);
     if (end_ < 0) return false;
@@ -139,9 +175,11 @@ class MboxStore : public MessageStore {
     return CutFileBack(file_, start) ? std::string() : part + " (" + SystemError() + ")";
   }
 
-  std::string path_;
+  std::string named_;  // as the user named it
+  std::string path_;   // the file itself, once opened
   bool toLineFeeds_;
-  bool crLfAsked_;  // CR LF stored where LF is the system's line end
+  bool crLfAsked_;      // CR LF stored where LF is the system's line end
+  bool noted_ = false;  // the note on CR LF is told, at the first opening only
   std::string lineEnd_;
   bool flush_;
   std::chrono::milliseconds lockWait_;
@@ -152,8 +190,10 @@ class MboxStore : public MessageStore {
   int missingLineEnds_ = 0;  // the file's last message lacks them for its empty line: written
                              // before the next entry
   bool unsynced_ = false;
-  long long end_ = 0;  // the size of the file, as this split has written it
-  std::string entry_;
+  long long end_ = 0;                     // the size of the file, as this split has written it
+  std::string head_;                      // the From_ line, and with LF line ends the text after it
+  std::string tail_;                      // the line ends that end the entry
+  std::vector<std::string_view> pieces_;  // the entry as it is written
   unsigned count_ = 0;
 };
 

@@ -29,12 +29,20 @@ struct StoreSettings {
   LineEnds lineEnds = LineEnds::kSystem;
   // How long an mbox split waits for another program to release the file's locks.
   int lockWaitMilliseconds = 60000;
+  // Tests only: when not 0, how often a held dot-lock is touched instead of every minute.
+  int lockTouchMilliseconds = 0;
   // Tests only: every run gives its Maildir messages the same names, so that they collide.
   bool sameNamesEachRun = false;
   // Tests only: when not 0, the time of the split, as the mbox's From lines give it.
   std::time_t clock = 0;
   // Benchmarks only: when false, nothing is flushed to the disk, to show what flushing costs.
   bool flushToDisk = true;
+  // Messages written into a Maildir's tmp/ before they are flushed and moved into new/
+  // together. Each commit costs a journal commit and a wait for the disk, so the fewer the
+  // better; but the messages of a batch appear in new/ only at its commit, and a crash leaves
+  // them in tmp/. Some ten thousand make a long split show its posts every second or so, at a
+  // small cost. Tests make it small, to split into several batches quickly.
+  std::size_t maildirBatch = 16384;
 };
 
 // What committing the stored messages found.
@@ -51,9 +59,9 @@ class MessageStore {
   // Prepares the folder: creates it when missing and takes its locks. Returns an error text,
   // empty on success.
   virtual std::string Open() = 0;
-  // Stores one message. On success returns true and sets `where` to what the message
-  // becomes (its file, or its place in the mbox); else sets `error`, and nothing of the
-  // message is left in the folder.
+  // Stores one message. On success returns true and sets `where` to the file the message
+  // is in (its own, or the mbox), a path a command in a pipe can open; else sets `error`,
+  // and nothing of the message is left in the folder.
   virtual bool Store(std::string_view message, std::string& where, std::string& error) = 0;
   // Makes every message stored so far durable, and visible to the folder's readers.
   virtual CommitResult Commit() = 0;
