@@ -1198,8 +1198,9 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   // locked. The call held is the third fcntl on that file (-P): after the flags of its opening
   // (F_GETFL, F_SETFL), the mapping keeps a descriptor of its own (F_DUPFD_CLOEXEC). Calls of
   // a kind counted over the whole process would count a sanitizer runtime's calls too.
-  const std::string held = Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
-                                  " -e trace=fcntl,fcntl64 -e inject=fcntl:delay_exit=2000000:when=3");
+  const std::string held =
+      Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
+             " -e trace=fcntl,fcntl64 -e inject=fcntl:delay_exit=2000000:when=3");
   const struct {
     const char* name;
     std::uintmax_t size;
