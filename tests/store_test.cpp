@@ -1193,12 +1193,14 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
   const std::vector<std::string> posts = NumberedPosts(2);
   WriteFile(Path("first.eml"), MailingListDigest(posts));
-  // The second file's mapping is held up, time for another program to cut the file short
-  // before the host reads it; by then the first file's posts are stored and the mbox locked.
-  // The call held is the mapping of that file (-P), not the n-th call of its kind: a
-  // sanitizer build's runtime makes calls of its own first.
-  const std::string held = Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
-                                  " -e trace=mmap -e inject=mmap:delay_exit=2000000");
+  // The second file is held up once it is mapped, before the host reads it: time for another
+  // program to cut the file short; by then the first file's posts are stored and the mbox
+  // locked. The call held is the third fcntl on that file (-P): after the flags of its opening
+  // (F_GETFL, F_SETFL), the mapping keeps a descriptor of its own (F_DUPFD_CLOEXEC). Calls of
+  // a kind counted over the whole process would count a sanitizer runtime's calls too.
+  const std::string held =
+      Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
+             " -e trace=fcntl,fcntl64 -e inject=fcntl:delay_exit=2000000:when=3");
   const struct {
     const char* name;
     std::uintmax_t size;
