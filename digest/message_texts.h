@@ -65,6 +65,11 @@ inline constexpr char kPostTwiceFormat[] =
     "%d \x94\xd4\x96\xda\x82\xcc\x83\x81\x83\x62\x83Z\x81[\x83W\x82\xcd %d \x94\xd4\x96\xda"
     "\x82\xc6\x93\xaf\x82\xb6\x82\xc5\x82\xb7";
 
+// ほかに %d 件あります ("%d more"): the last line of a box whose digest has more things wrong
+// than the box lists one by one.
+inline constexpr char kMoreProblemsFormat[] =
+    "\x82\xd9\x82\xa9\x82\xc9 %d \x8c\x8f\x82\xa0\x82\xe8\x82\xdc\x82\xb7";
+
 // ダイジェストが壊れていて、ばらせません ("the digest is damaged and cannot be split"): a digest by
 // its Subject whose body no layout can read (its compressed or uuencoded text broken, its
 // separators lost). Nothing is stored.

@@ -1,5 +1,6 @@
 #include "digest/split_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -182,6 +183,9 @@ std::vector<std::string> ProblemLines(const SplitCheck& check) {
   return lines;
 }
 
+// The most lines of things wrong a box lists one by one: a box must fit on the screen.
+constexpr std::size_t kShownProblems = 10;
+
 // Shows how many messages were made, and whether that is what the digest says it holds;
 // and whatever else the check found wrong, each on a line of its own, as a warning. A
 // digest of which nothing was made is no success: its posts are where the split did not
@@ -201,7 +205,12 @@ void ShowOutcome(int count, const DigestStatement& statement, const SplitCheck& 
     return;
   }
   std::string text = CountLine(count, statement);
-  for (const std::string& line : ProblemLines(check)) text += "\r\n" + line;
+  const std::vector<std::string> lines = ProblemLines(check);
+  const std::size_t shown = std::min(lines.size(), kShownProblems);
+  for (std::size_t line = 0; line < shown; ++line) text += "\r\n" + lines[line];
+  if (shown < lines.size()) {
+    text += "\r\n" + Formatted(kMoreProblemsFormat, static_cast<int>(lines.size() - shown));
+  }
   output.Show({kResultTitle, text.c_str(), OutcomeIcon::kWarning});
 }
 

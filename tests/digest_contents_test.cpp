@@ -87,13 +87,17 @@ TEST(EntryNamesPost, TheSubjectStandsInTheEntry) {
        "a subject long enough that it had to [ Ann <a@example.org> ]",
        "Subject: a subject long enough that it had to be folded\n", true},
       {"another post's Subject", "one (A)", "Subject: two\n", false},
+      {"a Subject that stands in the entry only inside a longer word", "post 12 (A)",
+       "Subject: post 1\n", false},
       {"another post's ASCII words", "UTF-8 post (A)", "Subject: Shift_JIS post\n", false},
       {"no Subject: listed as Mailman lists it", "(no subject) (A)", "From: a\n", true},
       {"no Subject, but an entry of one", "one (A)", "From: a\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(EntryNamesPost({1, c.entry}, Crlf(c.header)), c.names);
+    const ContentsEntry entry =
+        ContentsEntries(Crlf("Today's Topics:\n\n   1. " + c.entry + "\n"))[0];
+    EXPECT_EQ(EntryNamesPost(entry, Crlf(c.header)), c.names);
   }
 }
 

@@ -2,12 +2,17 @@
 // without a crash. (How their time grows with size is measured by the benchmarks.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "digest/message_texts.h"
 #include "digest/split_driver.h"
 #include "tests/digest_fixtures.h"
 #include "tests/recording_output.h"
+#include "tests/stated_count_fixtures.h"
+#include "tests/text_fixtures.h"
 
 namespace {
 
@@ -22,6 +27,29 @@ TEST(HostileInput, FiftyMegabytesWithoutALineEnd) {
   SplitCopy(ListDigestHeader() + ListMessageStart(1) + std::string(50 * kMegabyte, 'y'));
   ASSERT_EQ(output.stores.size(), 1u) << "one header line that never ends";
   EXPECT_EQ(output.stores[0], std::string(50 * kMegabyte, 'y'));
+}
+
+TEST(HostileInput, ATableOfContentsThatListsManyPostsBackwards) {
+  // Each entry is held against a bounded number of posts, whatever their order, and the box
+  // lists ten of the things wrong and how many more there are.
+  constexpr int kPosts = 20'000;
+  std::string topics = "Today's Topics:\n\n";
+  for (int n = 1; n <= kPosts; ++n) {
+    topics += "   " + std::to_string(n) + ". post " + std::to_string(kPosts + 1 - n) + "\n";
+  }
+  std::string text = "From: test-request@example.com\nSubject: Test Digest, Vol 1, Issue 1\n\n" +
+                     topics + "\n" + std::string(70, '-') + "\n\n";
+  for (int n = 1; n <= kPosts; ++n) {
+    text += "From: a@example.org\nSubject: post " + std::to_string(n) + "\n\nhi\n\n" +
+            std::string(30, '-') + "\n\n";
+  }
+  RecordingOutput& output = InstallRecordingOutput();
+  SplitCopy(Crlf(text + "End of Test Digest\n*****\n"));
+  EXPECT_EQ(output.stores.size(), static_cast<std::size_t>(kPosts));
+  ASSERT_EQ(output.outcomes.size(), 1u);
+  const std::string& box = output.outcomes[0].text;
+  EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 11) << "the count, ten lines and the rest";
+  EXPECT_NE(box.rfind(kMoreProblemsFormat, box.size(), 6), std::string::npos);
 }
 
 TEST(HostileInput, AMillionSeparators) {

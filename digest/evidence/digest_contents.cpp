@@ -199,15 +199,35 @@ std::vector<ContentsEntry> ContentsEntries(std::string_view text) {
     if (!form.marked && lessIndented) break;
     if (startsEntry || entries.empty()) {
       entries.push_back({static_cast<int>(entries.size()) + 1,
-                         std::string(form.numbered ? WithoutEntryNumber(words) : words)});
+                         std::string(form.numbered ? WithoutEntryNumber(words) : words),
+                         {}});
     } else {
       entries.back().text += ' ';
       entries.back().text += words;
     }
     entryEnded = false;
   }
-  for (ContentsEntry& entry : entries) entry.text = CollapsedSpaces(entry.text);
+  for (ContentsEntry& entry : entries) {
+    entry.text = CollapsedSpaces(entry.text);
+    entry.words = AsciiWords(DecodedHeaderText(entry.text));
+  }
   return entries;
+}
+
+// Whether `part` stands in `text` where a word neither runs on before nor after it: "post 1"
+// stands in "post 1 (Ann)", not in "post 12".
+bool StandsIn(std::string_view text, std::string_view part) {
+  const auto isWordByte = [](char byte) {
+    return IsDigit(byte) || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+  };
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    const std::size_t end = at + part.size();
+    const bool startsWord = at == 0 || !isWordByte(text[at - 1]) || !isWordByte(part.front());
+    const bool endsWord = end == text.size() || !isWordByte(text[end]) || !isWordByte(part.back());
+    if (startsWord && endsWord) return true;
+  }
+  return false;
 }
 
 // The shortest start of a Subject that a table cut short still names it by.
@@ -223,32 +243,44 @@ bool ListsStartOf(const ContentsEntry& entry, std::string_view subject) {
   return common >= kShortestListedStart && common >= std::min(text.find(' '), text.size());
 }
 
-bool EntryNamesPost(const ContentsEntry& entry, std::string_view postHeader) {
+PostSubject SubjectOf(std::string_view postHeader) {
+  PostSubject subject;
   if (const std::optional<std::string> raw = FieldValue(postHeader, "Subject")) {
-    if (ListsStartOf(entry, CollapsedSpaces(*raw))) return true;
+    subject.raw = CollapsedSpaces(*raw);
   }
-  const std::string subject = ListedSubject(postHeader);
+  subject.listed = ListedSubject(postHeader);
+  subject.words = AsciiWords(subject.listed);
+  return subject;
+}
+
+bool EntryNames(const ContentsEntry& entry, const PostSubject& subject) {
+  if (ListsStartOf(entry, subject.raw)) return true;
   // A post without a Subject is listed as Mailman lists it.
-  if (subject.empty()) return entry.text.find("(no subject)") != std::string::npos;
-  if (entry.text.find(subject) != std::string::npos) return true;
-  const std::string words = AsciiWords(subject);
-  if (words.empty()) return true;
-  return (' ' + AsciiWords(DecodedHeaderText(entry.text)) + ' ').find(' ' + words + ' ') !=
-         std::string::npos;
+  if (subject.listed.empty()) return entry.text.find("(no subject)") != std::string::npos;
+  if (StandsIn(entry.text, subject.listed)) return true;
+  if (subject.words.empty()) return true;
+  return (' ' + entry.words + ' ').find(' ' + subject.words + ' ') != std::string::npos;
+}
+
+bool EntryNamesPost(const ContentsEntry& entry, std::string_view postHeader) {
+  return EntryNames(entry, SubjectOf(postHeader));
 }
 
 std::optional<ContentsDisagreement> HoldContentsAgainstPosts(
     const std::vector<ContentsEntry>& entries, const std::vector<std::string_view>& posts) {
   ContentsDisagreement disagreement;
+  std::vector<PostSubject> subjects;
+  subjects.reserve(posts.size());
+  for (const std::string_view post : posts)
+    subjects.push_back(SubjectOf(SplitAtEmptyLine(post).header));
   std::vector<bool> named(posts.size(), false);
   std::size_t next = 0;  // the first post no entry has named yet
   bool anyNamed = false;
   for (const ContentsEntry& entry : entries) {
     std::size_t post = next;
-    while (post < posts.size() && !EntryNamesPost(entry, SplitAtEmptyLine(posts[post]).header)) {
-      ++post;
-    }
-    if (post == posts.size()) {
+    const std::size_t lookAheadEnd = std::min(posts.size(), next + kEntryLookAhead);
+    while (post < lookAheadEnd && !EntryNames(entry, subjects[post])) ++post;
+    if (post == lookAheadEnd) {
       disagreement.missing.push_back(entry);
       continue;
     }

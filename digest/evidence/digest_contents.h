@@ -11,9 +11,23 @@
 #include <vector>
 
 struct ContentsEntry {
-  int number;        // its place in the table, from 1 (a producer's own numbers aside)
-  std::string text;  // its lines joined, the number in front left out: Subject, sender
+  int number;         // its place in the table, from 1 (a producer's own numbers aside)
+  std::string text;   // its lines joined, the number in front left out: Subject, sender
+  std::string words;  // its ASCII words (AsciiWords), for Subjects in another charset
 };
+
+// How far after the post it looks for an entry's post, and how far after the entry it
+// looks for a post's entry: a table lists its posts in their order, and the bound keeps a
+// table and posts that never agree from costing one comparison for each pair.
+inline constexpr std::size_t kEntryLookAhead = 32;
+
+// A post's Subject in the forms an entry is held against.
+struct PostSubject {
+  std::string raw;     // as it stands, its white space collapsed
+  std::string listed;  // its encoded words read, a list tag in front left out
+  std::string words;   // the ASCII words of `listed`
+};
+PostSubject SubjectOf(std::string_view postHeader);
 
 // The text of a digest's front matter as the table of contents is read from it: the front
 // matter itself, with the body of each MIME part in it that is base64 or quoted-printable
@@ -31,6 +45,7 @@ std::vector<ContentsEntry> ContentsEntries(std::string_view text);
 // in different charsets (a contents part in UTF-8, a post's Subject in ISO-2022-JP), their
 // ASCII words are compared; a Subject of no ASCII word is then taken as named.
 bool EntryNamesPost(const ContentsEntry& entry, std::string_view postHeader);
+bool EntryNames(const ContentsEntry& entry, const PostSubject& subject);
 
 // Where the entries and the posts found disagree.
 struct ContentsDisagreement {
@@ -39,8 +54,8 @@ struct ContentsDisagreement {
 };
 
 // The posts (each from its header on) held against the entries in order, each entry
-// naming the next post it agrees with. None when no entry names any post: a table the
-// digest does not keep, or one that cannot be read, says nothing.
+// naming the next post it agrees with, within kEntryLookAhead posts. None when no entry names any
+// post: a table the digest does not keep, or one that cannot be read, says nothing.
 std::optional<ContentsDisagreement> HoldContentsAgainstPosts(
     const std::vector<ContentsEntry>& entries, const std::vector<std::string_view>& posts);
 

@@ -138,11 +138,14 @@ std::vector<Section> SectionsFrom(std::string_view text, const Section& first, s
   return sections;
 }
 
-// The index of the first of `entries` from `from` on that names the section, or none.
+// The index of the first of `entries` from `from` on, within kEntryLookAhead, that names
+// the section, or none.
 std::optional<std::size_t> EntryNaming(const std::vector<ContentsEntry>& entries, std::size_t from,
                                        std::string_view sectionHeader) {
-  for (std::size_t entry = from; entry < entries.size(); ++entry) {
-    if (EntryNamesPost(entries[entry], sectionHeader)) return entry;
+  const PostSubject subject = SubjectOf(sectionHeader);
+  const std::size_t end = std::min(entries.size(), from + kEntryLookAhead);
+  for (std::size_t entry = from; entry < end; ++entry) {
+    if (EntryNames(entries[entry], subject)) return entry;
   }
   return std::nullopt;
 }
@@ -245,11 +248,14 @@ Sections ListedPosts(std::string_view text, const std::vector<Section>& sections
   return posts;
 }
 
-// Whether the entries name the posts of the digest at all: an entry names a section after
-// the first one. A table that names none is no guide.
+// Whether the entries name the posts of the digest at all: an entry names one of the
+// sections that follow the first, as far as the table looks ahead. A table that names none
+// is no guide.
 bool EntriesNameSections(std::string_view text, const std::vector<Section>& sections,
                          std::size_t limit, const std::vector<ContentsEntry>& entries) {
-  return std::any_of(sections.begin() + 1, sections.end(), [&](const Section& section) {
+  const auto end = sections.begin() +
+                   static_cast<std::ptrdiff_t>(std::min(sections.size(), kEntryLookAhead + 1));
+  return std::any_of(sections.begin() + 1, end, [&](const Section& section) {
     return EntryNaming(entries, 1, SectionHeader(text, section, limit)).has_value();
   });
 }
