@@ -1193,36 +1193,46 @@ TEST_F(StoreTest, InputCutShortWhileItIsReadIsAnErrorNotAKill) {
   if (UnderWine() || !StraceWorks()) GTEST_SKIP() << "needs strace on the native host";
   const std::vector<std::string> posts = NumberedPosts(2);
   WriteFile(Path("first.eml"), MailingListDigest(posts));
-  // The second file is held up once it is mapped, before the host reads it: time for another
-  // program to cut the file short; by then the first file's posts are stored and the mbox
-  // locked. The call held is the third fcntl on that file (-P): after the flags of its opening
-  // (F_GETFL, F_SETFL), the mapping keeps a descriptor of its own (F_DUPFD_CLOEXEC). Calls of
-  // a kind counted over the whole process would count a sanitizer runtime's calls too.
-  const std::string held =
-      Traced("-o /dev/null -P " + Quote(Path("big.eml").string()) +
-             " -e trace=fcntl,fcntl64 -e inject=fcntl:delay_exit=2000000:when=3");
+  // The second file is held up while the host takes it in, time for another program to cut
+  // it short; by then the first file's posts are stored and the mbox locked. The call held is
+  // one made on that file (-P): calls of a kind counted over the whole process would count a
+  // sanitizer runtime's calls too.
+  const std::string traced = "-o /dev/null -P " + Quote(Path("big.eml").string());
+  const struct {
+    const char* name;
+    std::string held;
+  } holds[] = {
+      // Its pages mapped, the rest of it not yet read: the host has to read the file instead.
+      {"mapping", Traced(traced + " -e trace=mmap -e inject=mmap:delay_exit=2000000")},
+      // Mapped whole, not yet read: after the flags of its opening (F_GETFL, F_SETFL), the
+      // mapping keeps a descriptor of its own (F_DUPFD_CLOEXEC).
+      {"mapped",
+       Traced(traced + " -e trace=fcntl,fcntl64 -e inject=fcntl:delay_exit=2000000:when=3")},
+  };
   const struct {
     const char* name;
     std::uintmax_t size;
   } cuts[] = {{"within a page", 100}, {"at a page's end", 8192}};
-  for (const auto& cut : cuts) {
-    SCOPED_TRACE(cut.name);
-    fs::remove(Path("out.mbox"));
-    WriteFile(Path("big.eml"),
-              MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
-    BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
-                                    {}, "err.txt", held);
-    ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasMapped(split, "big.eml"); }));
-    fs::resize_file(Path("big.eml"), cut.size);
-    const HostRun run = FinishHost(host, directory_);
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("big.eml: cut short by another program while it was read"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
-    std::vector<std::string> expected;
-    for (const std::string& post : posts) expected.push_back(AsStored(post));
-    EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+  for (const auto& hold : holds) {
+    for (const auto& cut : cuts) {
+      SCOPED_TRACE(std::string(hold.name) + ", cut " + cut.name);
+      fs::remove(Path("out.mbox"));
+      WriteFile(Path("big.eml"),
+                MailingListDigest({MailPost(3, std::string(1 << 20, 'b') + "\r\n")}));
+      BackgroundHost host = StartHost(directory_, "split --each --mbox out.mbox first.eml big.eml",
+                                      {}, "err.txt", hold.held);
+      ASSERT_TRUE(SplitComesTo(host, [](pid_t split) { return HasMapped(split, "big.eml"); }));
+      fs::resize_file(Path("big.eml"), cut.size);
+      const HostRun run = FinishHost(host, directory_);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("big.eml: cut short by another program while it was read"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(fs::exists(Path("out.mbox.lock")));
+      std::vector<std::string> expected;
+      for (const std::string& post : posts) expected.push_back(AsStored(post));
+      EXPECT_EQ(EntryMessages(ReadFile(Path("out.mbox"))), expected);
+    }
   }
 }
 

@@ -48,8 +48,8 @@ constexpr char kUsage[] =
     "                    module; without one, the build's settings). The plug-in reads\n"
     "                    no other file, so FILE is checked, then copied as tessarune.ini\n"
     "                    beside a copy of the module in a private temporary folder\n"
-    "  --answer-boxes    print each message box and close it with OK (where boxes are\n"
-    "                    real windows; elsewhere boxes are always printed)\n"
+    "  --answer-boxes    close each message box with OK as soon as it is shown (where\n"
+    "                    boxes are real windows; elsewhere none waits)\n"
     "  -h, --help        print this help\n"
     "  -V, --version     print the version\n"
     "An option's value may also be attached: --folder=DIR, --mbox=FILE, --plugin=MODULE,\n"
@@ -63,11 +63,16 @@ constexpr char kUsage[] =
     "\n"
     "Exit status (with --each, the worst of all the messages):\n"
     "  0  the plug-in reported a count\n"
-    "  1  not a digest, a selection error, no result, or a message cut short at a NUL byte\n"
-    "  2  bad arguments, unreadable or too large input, a message that could not be\n"
-    "     stored, or too little memory\n"
+    "  1  not a digest, a selection error, no result, a message cut short at a NUL byte,\n"
+    "     a count other than the one the digest states (the messages are stored), one\n"
+    "     mail of a digest sent in several, a digest told by its header in which no post\n"
+    "     is found, or a compressed digest too large to split\n"
+    "  2  bad arguments, unreadable or too large input, a faulty --settings file, a\n"
+    "     message that could not be stored, a folder that could not be locked or flushed\n"
+    "     to the disk, or too little memory\n"
     "  3  the plug-in module cannot be loaded or refuses to load\n"
-    "  128+N  stopped by signal N at a message boundary, everything stored on the disk\n";
+    "  128+N  stopped by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE) at a message\n"
+    "         boundary, everything stored on the disk\n";
 
 }  // namespace
 

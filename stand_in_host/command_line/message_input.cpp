@@ -193,7 +193,12 @@ std::size_t MessageFile::ReadMore(std::string& into, std::size_t room) {
                                            : std::fread(into.data() + before, 1, want, file_);
   into.resize(before + got);
   bytesRead_ += got;
-  if (got < want && std::ferror(file_)) readError_ = name_ + ": " + std::strerror(errno);
+  if (got < want && std::ferror(file_)) {
+    readError_ = name_ + ": " + std::strerror(errno);
+  } else if (got < want && regularSize_ > 0) {
+    // Less than it held when it was opened: another program cut it short meanwhile.
+    readError_ = name_ + ": " + kCutShortWhileRead;
+  }
   // A regular file is read as long as it was when it was opened.
   atEnd_ = (regularSize_ < 0 ? streamEnded_ : got < want) ||
            (regularSize_ > 0 && bytesRead_ >= static_cast<std::size_t>(regularSize_));
