@@ -1,4 +1,4 @@
-// The exit statuses of tessarune, as its help and the README give them. With --each the
+// The exit statuses of tessarune, as its help and docs/command-line.md give them. With --each the
 // worst of all the messages is the program's.
 #pragma once
 
@@ -9,9 +9,10 @@
 enum ExitStatus {
   kCountReported = 0,
   kNoResult = 1,        // not a digest, a selection error, no result, a message cut at a NUL,
-                        // a count not the digest's own, one mail of a digest sent in several
+                        // a count not the digest's own, one mail of a digest sent in several,
+                        // any other warning the plug-in gives (a damaged digest, none found)
   kUsageOrIoError = 2,  // bad arguments, unreadable input, a message that was not stored,
-                        // too little memory
+                        // a folder not locked or flushed, too little memory
   kModuleUnusable = 3,  // the module cannot be loaded or refuses to load
 };
 
